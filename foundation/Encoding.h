@@ -1,0 +1,38 @@
+// Text encodings: telling an encoding from a byte-order mark or from the bytes themselves,
+// reading the encoding an XML head declares, and decoding bytes into UTF-16 text.
+// The converters between narrow texts and the two string families are in EncodingConvert.h.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/EncodingConvert.h"
+
+// The one integer that names a text encoding throughout the system.
+enum TextEncodingCode : int {
+    kEncUndecided = 0,  // high bytes that neither Shift-JIS nor UTF-8 explains; read as 932
+    kEncUtf8 = 8,
+    kEncUtf16LE = 16,
+    kEncUtf16BE = 17,
+    kEncUtf32LE = 32,
+    kEncUtf32BE = 33,
+    kEncAscii = 65,  // also any text shorter than two bytes; read as 932
+    kEncSjis = 74,   // code page 932
+};
+
+// The code of buffer's byte-order mark (FF FE 00 00, FF FE, 00 00 FE FF, FE FF, EF BB BF, in
+// that order), else GuessEncoding. The mark is removed from buffer and zero bytes are appended
+// as the code's terminator: four for UTF-32, two for UTF-16, one otherwise.
+int DetectEncoding(std::vector<unsigned char>& buffer);
+// For bytes without a mark: 65 (no high lead byte, or fewer than 2 bytes), 74 (a Shift-JIS
+// pair anywhere), 8 (well-formed UTF-8 sequences and no stray byte) or 0.
+int GuessEncoding(const std::vector<unsigned char>& buffer);
+// The bytes decoded by the encoding DetectEncoding finds, up to the first NUL character (UTF-32
+// texts keep the parts after a NUL).
+std::wstring DecodeText(std::vector<unsigned char> bytes);
+
+// The encoding an "xml ... encoding=" line among the first 10 CR LF lines names: 8, 16, 74,
+// or 0 when no line declares one the system knows.
+int DetectXmlEncoding(const wchar_t* text);

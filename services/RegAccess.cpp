@@ -1,0 +1,331 @@
+#include "services/RegAccess.h"
+
+#include <cwchar>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "foundation/Escape.h"
+
+namespace {
+
+// Every message is 13 characters wide (padded with U+3000) so that the key paths line up.
+const wchar_t kCannotOpen[] = L"指定セクションを開けない　";
+const wchar_t kNoEntry[] = L"エントリが存在しない　　　";
+const wchar_t kNotDword[] = L"ＲＥＧ＿ＤＷＯＲＤでない　";
+const wchar_t kNotSz[] = L"ＲＥＧ＿ＳＺでない　　　　";
+const wchar_t kWriteFailed[] = L"登録に失敗　　　　　　　　";
+const wchar_t kDeleteValueFailed[] = L"削除に失敗　　値　　　　　";
+const wchar_t kDeleteKeyFailed[] = L"削除に失敗　　キー　　　　";
+
+// Enumerated names start in a buffer of this many characters.
+const DWORD kNameBuffer = 1024;
+
+CString Suffixed(LPCWSTR name, const wchar_t* suffix) { return CString(name) + suffix; }
+
+// The typed forms below are the settings store's: the same texts under the same suffixes.
+CString QuoteIfBlank(const CString& text) {
+    if (text.FindOneOf(L", \t") >= 0) return L"\"" + text + L"\"";
+    return text;
+}
+
+CString FormatDouble20(double value) {
+    CString s;
+    s.Format(L"%.20g", value);
+    return s;
+}
+
+CString RectToText(const RECT& r) {
+    CString s;
+    s.Format(L"%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+             static_cast<int>(r.bottom));
+    return QuoteIfBlank(s);
+}
+
+CString PointToText(POINT p) {
+    CString s;
+    s.Format(L"%d %d", static_cast<int>(p.x), static_cast<int>(p.y));
+    return QuoteIfBlank(s);
+}
+
+// Every blank ends one item, so two blanks in a row give an empty item.
+std::vector<CString> SplitBlankList(const CString& text) {
+    std::vector<CString> items;
+    std::wstring rest = text.str() + L' ';
+    size_t start = 0;
+    for (size_t blank; (blank = rest.find(L' ', start)) != std::wstring::npos; start = blank + 1)
+        items.emplace_back(rest.substr(start, blank - start));
+    return items;
+}
+
+// Items 1..count of the blank list as integers; a missing item gives 0.
+void ParseInts(const CString& text, LONG* out, size_t count) {
+    std::vector<CString> items = SplitBlankList(StripQuotes(text));
+    for (size_t i = 0; i < count; ++i) out[i] = i < items.size() ? _wtoi(items[i]) : 0;
+}
+
+RECT ParseRect(const CString& text) {
+    LONG v[4];
+    ParseInts(text, v, 4);
+    return RECT{v[0], v[1], v[2], v[3]};
+}
+
+POINT ParsePoint(const CString& text) {
+    LONG v[2];
+    ParseInts(text, v, 2);
+    return POINT{v[0], v[1]};
+}
+
+// Reads a REG_SZ value of about `bytes` bytes. The stored data need not end with a NUL and may
+// have an odd length (written by other programs), so the buffer keeps one spare zero unit past
+// the data and only whole UTF-16 units count. A value that grew since its size was asked is
+// read again with the size it has now.
+bool ReadSz(HKEY key, LPCWSTR name, DWORD bytes, std::wstring& out) {
+    try {
+        for (int tries = 0; tries < 8; ++tries) {
+            std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 2, L'\0');
+            DWORD type = 0;
+            DWORD cb = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
+            LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &cb);
+            if (rc == ERROR_MORE_DATA) {
+                bytes = cb > bytes ? cb : bytes * 2 + 2;
+                continue;
+            }
+            if (rc != ERROR_SUCCESS || type != REG_SZ) return false;
+            size_t units = cb / sizeof(wchar_t);
+            if (units > buf.size() - 1) units = buf.size() - 1;
+            out.assign(buf.data(), wcsnlen(buf.data(), units));
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+}  // namespace
+
+RegAccess::~RegAccess() { CloseKey(); }
+
+HKEY RegAccess::OpenKey(HKEY root, LPCWSTR subkey, REGSAM access, BOOL create) {
+    root_ = root;
+    subkey_ = subkey;
+    error_.Empty();
+    CloseKey();
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subkey, 0, access, &key) != ERROR_SUCCESS) {
+        key = nullptr;
+        if (!create || RegCreateKeyExW(root, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                       KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+            key = nullptr;
+            error_ = kCannotOpen + subkey_;
+        }
+    }
+    key_ = key;
+    return key_;
+}
+
+DWORD RegAccess::QueryType(LPCWSTR name, DWORD expected) {
+    name_ = name;
+    type_ = 0;
+    size_ = 0;
+    if (!key_ || RegQueryValueExW(key_, name, nullptr, &type_, nullptr, &size_) != ERROR_SUCCESS) {
+        type_ = 0;
+        size_ = 0;
+        SetValueError(kNoEntry);
+        CloseKey();
+        return 0;
+    }
+    if ((expected == REG_DWORD || expected == REG_SZ) && type_ != expected) {
+        SetValueError(expected == REG_DWORD ? kNotDword : kNotSz);
+        CloseKey();
+    }
+    return type_;
+}
+
+BOOL RegAccess::CloseKey() {
+    if (key_) RegCloseKey(key_);
+    key_ = nullptr;
+    return TRUE;
+}
+
+void RegAccess::SetValueError(const wchar_t* message) { SetValueError(message, name_); }
+
+void RegAccess::SetValueError(const wchar_t* message, const CString& name) {
+    error_ = message + subkey_ + L"\\[" + name + L"]";
+}
+
+CString RegAccess::GetErrorText() { return error_; }
+
+CString RegAccess::GetStr(HKEY root, LPCWSTR subkey, LPCWSTR name, LPCWSTR def) {
+    if (!OpenKey(root, subkey, KEY_QUERY_VALUE, FALSE)) return CString(def);
+    if (QueryType(name, REG_SZ) != REG_SZ) return CString(def);
+    std::wstring text;
+    bool ok = ReadSz(key_, name, size_, text);
+    CloseKey();
+    if (!ok) {
+        SetValueError(kNoEntry);
+        return CString(def);
+    }
+    return CString(text);
+}
+
+DWORD RegAccess::GetDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD def) {
+    if (!OpenKey(root, subkey, KEY_QUERY_VALUE, FALSE)) return def;
+    if (QueryType(name, REG_DWORD) != REG_DWORD) return def;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD cb = sizeof value;
+    LONG rc = RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb);
+    CloseKey();
+    if (rc != ERROR_SUCCESS || type != REG_DWORD || cb != sizeof value) {
+        SetValueError(kNoEntry);
+        return def;
+    }
+    return value;
+}
+
+BOOL RegAccess::PutStr(HKEY root, LPCWSTR subkey, LPCWSTR name, LPCWSTR text) {
+    // The key is created even when the value is only to be deleted.
+    if (!OpenKey(root, subkey, KEY_SET_VALUE, TRUE)) return FALSE;
+    if (!text) return DeleteValue(root, subkey, name);
+    name_ = name;
+    size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+    LONG rc = bytes > MAXDWORD ? ERROR_INVALID_PARAMETER
+                               : RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                                static_cast<DWORD>(bytes));
+    CloseKey();
+    if (rc != ERROR_SUCCESS) {
+        SetValueError(kWriteFailed);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RegAccess::PutDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD value) {
+    if (!OpenKey(root, subkey, KEY_SET_VALUE, TRUE)) return FALSE;
+    name_ = name;
+    LONG rc = RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    CloseKey();
+    if (rc != ERROR_SUCCESS) {
+        SetValueError(kWriteFailed);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RegAccess::DeleteValue(HKEY root, LPCWSTR subkey, LPCWSTR name) {
+    if (!subkey || !name) return FALSE;
+    if (!OpenKey(root, subkey, KEY_SET_VALUE, FALSE)) return FALSE;
+    name_ = name;
+    LONG rc = RegDeleteValueW(key_, name);
+    CloseKey();
+    if (rc != ERROR_SUCCESS) {
+        SetValueError(kDeleteValueFailed);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RegAccess::DeleteKey(HKEY root, LPCWSTR parent, LPCWSTR child) {
+    // The registry reads an empty child name as the parent itself.
+    if (!parent || !child || !*child) return FALSE;
+    if (!OpenKey(root, parent, KEY_SET_VALUE, FALSE)) return FALSE;
+    name_.Empty();
+    LONG rc = RegDeleteKeyW(key_, child);
+    CloseKey();
+    if (rc != ERROR_SUCCESS) {
+        SetValueError(kDeleteKeyFailed, CString(child));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RegAccess::EnumKeys(HKEY root, LPCWSTR subkey, CStringArray& out) {
+    out.RemoveAll();
+    if (!subkey) return FALSE;
+    if (!OpenKey(root, subkey, KEY_READ, FALSE)) return FALSE;
+    wchar_t name[kNameBuffer];
+    for (DWORD i = 0;; ++i) {
+        DWORD len = kNameBuffer;
+        if (RegEnumKeyExW(key_, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        out.Add(CString(name, static_cast<int>(len)));
+    }
+    CloseKey();
+    return TRUE;
+}
+
+BOOL RegAccess::EnumValues(HKEY root, LPCWSTR subkey, CStringArray& out) {
+    out.RemoveAll();
+    if (!subkey) return FALSE;
+    if (!OpenKey(root, subkey, KEY_READ, FALSE)) return FALSE;
+    // Value names may be far longer than key names; a long one is read with a larger buffer
+    // rather than ending the list there.
+    try {
+        std::vector<wchar_t> name(kNameBuffer);
+        for (DWORD i = 0;;) {
+            DWORD len = static_cast<DWORD>(name.size());
+            LONG rc = RegEnumValueW(key_, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            if (rc == ERROR_MORE_DATA && name.size() < 65536) {
+                name.resize(name.size() * 4);
+                continue;
+            }
+            if (rc != ERROR_SUCCESS) break;
+            out.Add(CString(name.data(), static_cast<int>(len)));
+            ++i;
+        }
+    } catch (const std::exception&) {
+    }
+    CloseKey();
+    return TRUE;
+}
+
+LONGLONG RegAccess::GetI64(HKEY root, LPCWSTR subkey, LPCWSTR name, LONGLONG def) {
+    // The pair below is the form every reader knows; the decimal text is only looked at.
+    GetStr(root, subkey, Suffixed(name, L"_I64_"), std::to_wstring(def).c_str());
+    return GetI64Pair(root, subkey, name, def);
+}
+
+BOOL RegAccess::PutI64(HKEY root, LPCWSTR subkey, LPCWSTR name, LONGLONG value) {
+    PutStr(root, subkey, Suffixed(name, L"_I64_"), std::to_wstring(value).c_str());
+    return PutI64Pair(root, subkey, name, value);
+}
+
+double RegAccess::GetDouble(HKEY root, LPCWSTR subkey, LPCWSTR name, double def) {
+    CString text = GetStr(root, subkey, Suffixed(name, L"_Flt_"), FormatDouble20(def));
+    return wcstod(text, nullptr);
+}
+
+BOOL RegAccess::PutDouble(HKEY root, LPCWSTR subkey, LPCWSTR name, double value) {
+    return PutStr(root, subkey, Suffixed(name, L"_Flt_"), FormatDouble20(value));
+}
+
+RECT RegAccess::GetRect(HKEY root, LPCWSTR subkey, LPCWSTR name, const RECT& def) {
+    return ParseRect(GetStr(root, subkey, Suffixed(name, L"_LTRB"), RectToText(def)));
+}
+
+BOOL RegAccess::PutRect(HKEY root, LPCWSTR subkey, LPCWSTR name, const RECT& value) {
+    return PutStr(root, subkey, Suffixed(name, L"_LTRB"), RectToText(value));
+}
+
+POINT RegAccess::GetPoint(HKEY root, LPCWSTR subkey, LPCWSTR name, POINT def) {
+    return ParsePoint(GetStr(root, subkey, Suffixed(name, L"_L_XY"), PointToText(def)));
+}
+
+BOOL RegAccess::PutPoint(HKEY root, LPCWSTR subkey, LPCWSTR name, POINT value) {
+    return PutStr(root, subkey, Suffixed(name, L"_L_XY"), PointToText(value));
+}
+
+LONGLONG RegAccess::GetI64Pair(HKEY root, LPCWSTR subkey, LPCWSTR name, LONGLONG def) {
+    if (!subkey || !name) return def;
+    ULONGLONG d = static_cast<ULONGLONG>(def);
+    DWORD high = GetDword(root, subkey, Suffixed(name, L"_H"), static_cast<DWORD>(d >> 32));
+    DWORD low = GetDword(root, subkey, Suffixed(name, L"_L"), static_cast<DWORD>(d));
+    return static_cast<LONGLONG>((static_cast<ULONGLONG>(high) << 32) | low);
+}
+
+BOOL RegAccess::PutI64Pair(HKEY root, LPCWSTR subkey, LPCWSTR name, LONGLONG value) {
+    if (!subkey || !name) return FALSE;
+    ULONGLONG v = static_cast<ULONGLONG>(value);
+    PutDword(root, subkey, Suffixed(name, L"_H"), static_cast<DWORD>(v >> 32));
+    return PutDword(root, subkey, Suffixed(name, L"_L"), static_cast<DWORD>(v));
+}
