@@ -1,0 +1,235 @@
+#include "foundation/Folders.h"
+
+#include <io.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <direct.h>
+#include <fcntl.h>
+#include <share.h>
+#include <sys/stat.h>
+
+#include "classlib/CFile.h"
+#include "foundation/FileStat.h"
+#include "foundation/FileWait.h"
+#include "foundation/Paths.h"
+#include "services/DbgDump.h"
+#include "services/MessageBoxLog.h"
+
+namespace {
+
+bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+std::wstring DropOneSeparator(const std::wstring& path) {
+    if (!path.empty() && IsSep(path.back())) return path.substr(0, path.size() - 1);
+    return path;
+}
+
+BOOL AccessOk(const wchar_t* path) { return _waccess(path, 0) == 0; }
+
+// Status-call test of a folder (no network rule).
+BOOL StatusSaysFolder(const wchar_t* path) {
+    CFileStatus st;
+    return CFile::GetStatus(path, st) && (st.m_attribute & 0x10) != 0;
+}
+
+size_t CountOf(const std::wstring& s, wchar_t c, size_t from) {
+    size_t n = 0;
+    for (size_t i = from; i < s.size(); ++i)
+        if (s[i] == c) ++n;
+    return n;
+}
+
+// \\server and \\server\share cannot be made with a folder call; neither can //server/share.
+bool IsNetworkHead(const std::wstring& s) {
+    if (s.size() >= 2 && s[0] == L'\\' && s[1] == L'\\') return CountOf(s, L'\\', 2) < 2;
+    if (s.size() >= 2 && s[0] == L'/' && s[1] == L'/') return CountOf(s, L'/', 2) < 2;
+    return false;
+}
+
+// msvcrt has no _wdupenv_s; the run time's own copy of the environment is read instead.
+std::wstring ReadEnv(const wchar_t* name) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? std::wstring(value) : std::wstring();
+}
+
+// Case-blind comparison of the first n characters, as the file system compares names.
+bool SameNamesNoCase(const wchar_t* a, const wchar_t* b, size_t n) {
+    return CompareStringOrdinal(a, static_cast<int>(n), b, static_cast<int>(n), TRUE) == CSTR_EQUAL;
+}
+
+// TRUE when path is the Windows folder or lies below it. A mere "Windows" somewhere in the
+// path (a user called WindowsFan, a folder C:\WindowsApps) does not count.
+bool IsInsideWindowsFolder(const std::wstring& path) {
+    wchar_t buf[MAX_PATH + 1] = {};
+    UINT n = GetWindowsDirectoryW(buf, MAX_PATH);
+    if (n == 0 || n > MAX_PATH) return false;
+    std::wstring forms[2] = {DropOneSeparator(buf), DropOneSeparator(GetLongPathWS(buf))};
+    for (const std::wstring& win : forms) {
+        if (win.empty() || path.size() < win.size()) continue;
+        if (!SameNamesNoCase(path.c_str(), win.c_str(), win.size())) continue;
+        if (path.size() == win.size() || IsSep(path[win.size()])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BOOL IsNetworkPath(const wchar_t* path) { return path && path[0] == L'\\' && path[1] == L'\\'; }
+
+BOOL FileExists(const CString& path, BOOL nonEmpty) {
+    if (IsNetworkPath(path) && !nonEmpty) return AccessOk(path);
+    CFileStatus st;
+    if (!CFile::GetStatus(path, st)) return FALSE;
+    return (st.m_attribute & 0x10) != 0 || !nonEmpty || st.m_size != 0;
+}
+
+BOOL FileExistsWS(const wchar_t* path, BOOL nonEmpty) {
+    if (!path) return FALSE;
+    if (IsNetworkPath(path)) return AccessOk(path);
+    F_Stat st(path);
+    if (st.Failed()) return FALSE;
+    return !(nonEmpty && st.GetSize() == 0 && !st.IsFolder());
+}
+
+BOOL FolderExists(const CString& path) {
+    std::wstring p = DropOneSeparator(path.str());
+    if (IsNetworkPath(p.c_str())) return AccessOk(p.c_str());
+    return StatusSaysFolder(p.c_str());
+}
+
+BOOL FolderExistsWS(const wchar_t* path) {
+    if (!path) return FALSE;
+    std::wstring p = RemoveSeparatorSz(path);
+    if (IsNetworkPath(p.c_str())) return AccessOk(p.c_str());
+    F_Stat st(p.c_str());
+    return !st.Failed() && st.IsFolder();
+}
+
+BOOL IsFolder(const CString& path) { return StatusSaysFolder(DropOneSeparator(path.str()).c_str()); }
+
+BOOL CreateFolderTree(const CString& path) {
+    if (FolderExists(path)) return TRUE;
+    std::vector<CString> chain{path};
+    CString cur = path;
+    for (int i = 0; i < path.GetLength(); ++i) {
+        cur = GetFolderPart(cur);
+        if (cur == L"\\") break;
+        chain.push_back(cur);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const std::wstring& entry = it->str();
+        if (entry.empty() || entry == L"/") continue;
+        std::wstring probe = DropOneSeparator(entry);
+        BOOL exists =
+            IsNetworkPath(probe.c_str()) ? AccessOk(probe.c_str()) : StatusSaysFolder(probe.c_str());
+        if (exists) continue;
+        if (entry.back() == L':' || IsNetworkHead(entry)) continue;
+        if (!CreateDirectoryW(entry.c_str(), nullptr)) {
+            // Another thread or process may have made it in the meantime.
+            if (StatusSaysFolder(probe.c_str())) continue;
+            LogMessage((L"フォルダが作成できません" + entry).c_str());
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CreateFolderTreeWS(const std::wstring& path) {
+    if (FolderExistsWS(path.c_str())) return TRUE;
+    std::wstring norm = RemoveSeparator(NormalizeSeparators(path, L'\\'));
+    std::vector<std::wstring> fields = SplitPathFields(norm, L'\\');
+    std::wstring running;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) running += L'\\';
+        running += fields[i];
+        if (running.empty() || running == L"/" || running == L"\\") continue;
+        if (FolderExistsWS(running.c_str())) continue;
+        if (running.back() == L':' || IsNetworkHead(running)) continue;
+        if (_wmkdir(running.c_str()) != 0) {
+            // Another thread or process may have made it in the meantime.
+            if (FolderExistsWS(running.c_str())) continue;
+            DbgDumpText(L"Can't create " + running);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CreateEmptyFile(const CString& path) {
+    CString folder = GetFolderPart(path);
+    if (!FolderExists(folder)) CreateFolderTree(folder);
+    CFile file;
+    if (!FileWait::OpenWrite(path, file, CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite)) {
+        MessageBoxLog((L"ファイルに保存できません\n" + path.str()).c_str(), MB_OK, 0);
+        return FALSE;
+    }
+    file.SetLength(0);
+    file.Close();
+    return TRUE;
+}
+
+BOOL CreateEmptyFileWS(const std::wstring& path) {
+    std::wstring p = NormalizeSeparators(path, L'\\');
+    std::wstring folder = GetFolderPartSz(p.c_str());
+    if (!FolderExistsWS(folder.c_str()) && !CreateFolderTreeWS(folder)) return FALSE;
+    int fd = -1;
+    if (_wsopen_s(&fd, p.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, _SH_DENYRW, _S_IREAD | _S_IWRITE) != 0 ||
+        fd < 0)
+        return FALSE;
+    _close(fd);
+    return TRUE;
+}
+
+std::wstring GetCurrentFolder() {
+    wchar_t buf[MAX_PATH + 1] = {};
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, buf);
+    if (n == 0 || n >= MAX_PATH) return std::wstring();
+    return buf;
+}
+
+std::wstring GetShellFolder(int csidl) {
+    wchar_t buf[530] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) return std::wstring();
+    return buf;
+}
+
+CString DllModulePath(HMODULE module) {
+    wchar_t buf[MAX_PATH + 1] = {};
+    DWORD n = GetModuleFileNameW(module, buf, MAX_PATH);
+    return CString(buf, n <= MAX_PATH ? static_cast<int>(n) : 0);
+}
+
+std::wstring GetLongPathWS(const std::wstring& path) {
+    wchar_t buf[MAX_PATH + 1] = {};
+    DWORD n = GetLongPathNameW(path.c_str(), buf, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return path;
+    return buf;
+}
+
+std::wstring GetTempFolderWS() {
+    wchar_t buf[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH, buf);
+    std::wstring temp = (n > 0 && n <= MAX_PATH) ? std::wstring(buf) : std::wstring();
+    if (!temp.empty()) {
+        std::wstring longTemp = GetLongPathWS(temp);
+        // A temporary folder inside the Windows folder is shared by services and users alike;
+        // files the programs generate there go to the common documents folder instead.
+        if (IsInsideWindowsFolder(longTemp))
+            return AddSeparator(AddSeparator(GetShellFolder(CSIDL_COMMON_DOCUMENTS), L'\\') + L"Temp",
+                                L'\\') +
+                   L"Temp";
+        return longTemp;
+    }
+    for (const wchar_t* name : {L"TMP", L"TMPDIR", L"TEMP"}) {
+        std::wstring value = ReadEnv(name);
+        if (!value.empty()) return value;
+    }
+    std::wstring user = ReadEnv(L"USER");
+    if (user.empty()) user = ReadEnv(L"USERNAME");
+    if (user.empty()) user = L"___";
+    std::wstring base = FolderExistsWS(L"/tmp") ? std::wstring(L"/tmp/") : GetCurrentFolder();
+    std::wstring folder = AddSeparator(base, L'\\') + user;
+    CreateFolderTreeWS(folder);
+    return folder;
+}
