@@ -1,0 +1,300 @@
+// A command-line shell client: asks the registered extension of a file for its thumbnail and
+// info tip exactly as Explorer does (handler key, InProcServer32, DllGetClassObject, then
+// IPersistFile::Load, IExtractImage::GetLocation/Extract, IQueryInfo::GetInfoTip).
+//
+//   shellhost register DLL EXT...
+//   shellhost thumb FILE [--size WxH] [--async] [--out PATH]
+//   shellhost tip FILE
+//   shellhost unload
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/shellhost/BitmapFile.h"
+#include "tools/shellhost/ShellResolve.h"
+
+using namespace shellhost;
+
+namespace {
+
+enum Exit { kOk = 0, kUsage = 1, kNoHandler = 2, kNoDll = 3, kFailed = 4 };
+
+void Print(const std::wstring& text, FILE* to = stdout) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string bytes(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), n, nullptr,
+                            nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), to);
+    fputc('\n', to);
+    fflush(to);
+}
+
+// A Unix path (as given on a Linux command line) is reached through Wine's drive Z:.
+std::wstring WindowsPath(std::wstring p) {
+    if (!p.empty() && p[0] == L'/') {
+        for (auto& c : p)
+            if (c == L'/') c = L'\\';
+        p = L"Z:" + p;
+    }
+    wchar_t full[MAX_PATH * 4];
+    DWORD n = GetFullPathNameW(p.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
+    return (n > 0 && n < std::size(full)) ? std::wstring(full, n) : p;
+}
+
+std::wstring HexResult(HRESULT hr) {
+    wchar_t buf[16];
+    _snwprintf(buf, std::size(buf), L"0x%08lX", static_cast<unsigned long>(hr));
+    buf[std::size(buf) - 1] = L'\0';
+    return buf;
+}
+
+struct Module {
+    HMODULE handle = nullptr;
+    ~Module() {
+        if (handle) FreeLibrary(handle);
+    }
+};
+
+template <class T>
+struct Com {
+    T* p = nullptr;
+    ~Com() {
+        if (p) p->Release();
+    }
+    T** out() { return &p; }
+};
+
+// Loads the handler DLL of `clsid` and creates an object of the class, as the shell does.
+int CreateHandler(const std::wstring& clsidText, Module& module, Com<IPersistFile>& persist) {
+    std::wstring dll = InProcServerOf(clsidText);
+    if (dll.empty()) {
+        Print(L"shellhost: class " + clsidText + L" has no InProcServer32", stderr);
+        return kNoDll;
+    }
+    module.handle = LoadLibraryW(dll.c_str());
+    if (!module.handle) {
+        Print(L"shellhost: cannot load " + dll, stderr);
+        return kNoDll;
+    }
+    auto getClassObject =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+            reinterpret_cast<void*>(GetProcAddress(module.handle, "DllGetClassObject")));
+    if (!getClassObject) {
+        Print(L"shellhost: " + dll + L" exports no DllGetClassObject", stderr);
+        return kNoDll;
+    }
+    CLSID clsid{};
+    if (FAILED(CLSIDFromString(clsidText.c_str(), &clsid))) {
+        Print(L"shellhost: bad class id " + clsidText, stderr);
+        return kNoHandler;
+    }
+    Com<IClassFactory> factory;
+    HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.out()));
+    if (FAILED(hr) || !factory.p) {
+        Print(L"shellhost: DllGetClassObject failed " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    hr = factory.p->CreateInstance(nullptr, IID_IPersistFile, reinterpret_cast<void**>(persist.out()));
+    if (FAILED(hr) || !persist.p) {
+        Print(L"shellhost: CreateInstance failed " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    return kOk;
+}
+
+bool ParseSize(const std::wstring& s, SIZE& size) {
+    int w = 0, h = 0;
+    if (swscanf(s.c_str(), L"%dx%d", &w, &h) != 2 || w < 0 || h < 0) return false;
+    size = {w, h};
+    return true;
+}
+
+bool WriteHandlerKeys(const std::wstring& ext) {
+    if (ext.empty() || ext.find_first_of(L"\\/:") != std::wstring::npos || ext.find(L"..") != std::wstring::npos)
+        return false;
+    std::wstring dotted = ext[0] == L'.' ? ext : L"." + ext;
+    for (const wchar_t* iid : {kExtractImageIid, kQueryInfoIid}) {
+        std::wstring key = L"Software\\Classes\\" + dotted + L"\\ShellEx\\" + iid;
+        HKEY k = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        LONG rc = RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kClassId),
+                                 static_cast<DWORD>((wcslen(kClassId) + 1) * sizeof(wchar_t)));
+        RegCloseKey(k);
+        if (rc != ERROR_SUCCESS) return false;
+    }
+    return true;
+}
+
+int Register(const std::vector<std::wstring>& args) {
+    if (args.empty()) return kUsage;
+    std::wstring dll = WindowsPath(args[0]);
+    if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Print(L"shellhost: no such DLL " + dll, stderr);
+        return kNoDll;
+    }
+    if (!WriteClassRegistration(dll)) {
+        Print(L"shellhost: cannot write the class registration", stderr);
+        return kFailed;
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (!WriteHandlerKeys(args[i])) {
+            Print(L"shellhost: cannot register extension " + args[i], stderr);
+            return kFailed;
+        }
+    }
+    return kOk;
+}
+
+int Thumb(const std::vector<std::wstring>& args) {
+    std::wstring file, out;
+    SIZE size{0, 0};
+    bool async = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == L"--size" && i + 1 < args.size()) {
+            if (!ParseSize(args[++i], size)) return kUsage;
+        } else if (args[i] == L"--async") {
+            async = true;
+        } else if (args[i] == L"--out" && i + 1 < args.size()) {
+            out = WindowsPath(args[++i]);
+        } else if (file.empty()) {
+            file = WindowsPath(args[i]);
+        } else {
+            return kUsage;
+        }
+    }
+    if (file.empty()) return kUsage;
+    std::wstring clsid = HandlerOf(file, kExtractImageIid);
+    if (clsid.empty()) {
+        Print(L"shellhost: no thumbnail handler is registered for " + file, stderr);
+        return kNoHandler;
+    }
+    Module module;
+    Com<IPersistFile> persist;
+    if (int rc = CreateHandler(clsid, module, persist)) return rc;
+    HRESULT hr = persist.p->Load(file.c_str(), STGM_READ);
+    if (FAILED(hr)) {
+        Print(L"shellhost: Load failed " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    Com<IExtractImage> extract;
+    hr = persist.p->QueryInterface(IID_IExtractImage, reinterpret_cast<void**>(extract.out()));
+    if (FAILED(hr) || !extract.p) {
+        Print(L"shellhost: no IExtractImage " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    wchar_t location[MAX_PATH] = L"";
+    DWORD priority = 0;
+    DWORD flags = async ? IEIFLAG_ASYNC : 0;
+    hr = extract.p->GetLocation(location, MAX_PATH, &priority, &size, 32, &flags);
+    if (FAILED(hr) && hr != E_PENDING) {
+        Print(L"shellhost: GetLocation failed " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    if (async) Print(L"GetLocation " + std::wstring(hr == E_PENDING ? L"E_PENDING" : HexResult(hr)));
+    HBITMAP bmp = nullptr;
+    hr = extract.p->Extract(&bmp);
+    if (hr != S_OK) {
+        if (bmp) DeleteObject(bmp);
+        Print(L"shellhost: Extract answered " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    if (!bmp) {
+        Print(L"no picture");
+        return kOk;
+    }
+    BITMAP bm{};
+    GetObjectW(bmp, sizeof(bm), &bm);
+    if (out.empty()) out = file + L".thumb.png";
+    bool saved = SaveBitmap(bmp, out);
+    DeleteObject(bmp);
+    if (!saved) {
+        Print(L"shellhost: cannot write " + out, stderr);
+        return kFailed;
+    }
+    Print(std::to_wstring(bm.bmWidth) + L"x" + std::to_wstring(bm.bmHeight) + L" " + out);
+    return kOk;
+}
+
+int Tip(const std::vector<std::wstring>& args) {
+    if (args.size() != 1) return kUsage;
+    std::wstring file = WindowsPath(args[0]);
+    std::wstring clsid = HandlerOf(file, kQueryInfoIid);
+    if (clsid.empty()) {
+        Print(L"shellhost: no info-tip handler is registered for " + file, stderr);
+        return kNoHandler;
+    }
+    Module module;
+    Com<IPersistFile> persist;
+    if (int rc = CreateHandler(clsid, module, persist)) return rc;
+    HRESULT hr = persist.p->Load(file.c_str(), STGM_READ);
+    Com<IQueryInfo> info;
+    if (SUCCEEDED(hr)) hr = persist.p->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(info.out()));
+    if (FAILED(hr) || !info.p) {
+        Print(L"shellhost: no IQueryInfo " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    wchar_t* text = nullptr;
+    hr = info.p->GetInfoTip(0, &text);
+    if (hr != S_OK || !text) {
+        if (text) CoTaskMemFree(text);
+        Print(L"shellhost: GetInfoTip answered " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    Print(text);
+    CoTaskMemFree(text);
+    return kOk;
+}
+
+int Unload() {
+    std::wstring dll = InProcServerOf(kClassId);
+    Module module;
+    module.handle = dll.empty() ? nullptr : LoadLibraryW(dll.c_str());
+    if (!module.handle) {
+        Print(L"shellhost: the extension is not registered or cannot be loaded", stderr);
+        return kNoDll;
+    }
+    auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void*>(GetProcAddress(module.handle, "DllCanUnloadNow")));
+    if (!canUnload) return kNoDll;
+    HRESULT hr = canUnload();
+    Print(hr == S_OK ? L"S_OK" : hr == S_FALSE ? L"S_FALSE" : HexResult(hr));
+    return kOk;
+}
+
+void Usage() {
+    Print(L"usage: shellhost register DLL EXT...\n"
+          L"       shellhost thumb FILE [--size WxH] [--async] [--out PATH]\n"
+          L"       shellhost tip FILE\n"
+          L"       shellhost unload",
+          stderr);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        Usage();
+        return kUsage;
+    }
+    std::wstring cmd = argv[1];
+    std::vector<std::wstring> args(argv + 2, argv + argc);
+    // The shell calls its extensions on apartment threads.
+    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int rc = kUsage;
+    if (cmd == L"register") rc = Register(args);
+    else if (cmd == L"thumb") rc = Thumb(args);
+    else if (cmd == L"tip") rc = Tip(args);
+    else if (cmd == L"unload") rc = Unload();
+    if (rc == kUsage) Usage();
+    if (SUCCEEDED(init)) CoUninitialize();
+    return rc;
+}
