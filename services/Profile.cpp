@@ -1,0 +1,525 @@
+#include "services/Profile.h"
+
+#include <cwchar>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "classlib/AppCore.h"
+#include "foundation/Escape.h"
+#include "foundation/Locks.h"
+#include "foundation/Paths.h"
+#include "services/DbgDump.h"
+#include "services/ProfileCache.h"
+#include "services/ProfileINI.h"
+#include "services/RegAccess.h"
+
+namespace {
+
+// The first store built with a name fixes the cache switch for the process.
+volatile LONG g_cacheSwitchOpen = 1;
+
+// While a store asks its backing store whether a key exists (WriteStrIfAbsent), its reads must
+// reach the file or registry itself: the cache could answer from an old copy, and a write-back
+// of the probe's default would create the very key being asked about.
+thread_local int t_probing = 0;
+
+class ProbeScope {
+public:
+    ProbeScope() { ++t_probing; }
+    ~ProbeScope() { --t_probing; }
+    ProbeScope(const ProbeScope&) = delete;
+    ProbeScope& operator=(const ProbeScope&) = delete;
+};
+
+bool Probing() { return t_probing != 0; }
+
+// Texts that no caller passes as a default; two different ones tell a missing key from a
+// present one whatever the platform does to a default (it trims blanks and strips quotes).
+const wchar_t kAbsentA[] = L"\x01\x02\x03";
+const wchar_t kAbsentB[] = L"\x03\x02\x01";
+
+const int kReadBuffer = 10000;
+
+// The whole value: the platform answers size - 1 when it had to cut, so a full buffer is read
+// again with a larger one. Nothing is ever returned cut.
+bool ReadIniText(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out) {
+    try {
+        for (DWORD size = kReadBuffer;; size *= 2) {
+            std::vector<wchar_t> buf(size, L'\0');
+            DWORD n = GetPrivateProfileStringW(section, key, def, buf.data(), size, file);
+            if (n < size - 1 || size >= 0x4000000) {
+                if (n >= size) n = size - 1;
+                out.assign(buf.data(), n);
+                return n < size - 1;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+// A missing or empty file is given its UTF-16 mark before the platform's first write, which
+// would otherwise write it in the ANSI code page. An existing file is not opened for this: that
+// would only widen the moments in which another writer finds it busy.
+void PrepareForWrite(const CString& file) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(file, GetFileExInfoStandard, &data) &&
+        (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0))
+        return;
+    PrepareUnicodeIniFile(file);
+}
+
+std::wstring ProgramBaseName() { return GetBaseNameWS(GetModuleFilePath(nullptr)); }
+
+CString Suffixed(LPCWSTR key, const wchar_t* suffix) { return CString(key) + suffix; }
+
+CString FormatRectLTRB(const RECT& r) {
+    CString s;
+    s.Format(L"%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+             static_cast<int>(r.bottom));
+    return QuoteIfBlank(s);
+}
+
+CString FormatPointXY(POINT p) {
+    CString s;
+    s.Format(L"%d %d", static_cast<int>(p.x), static_cast<int>(p.y));
+    return QuoteIfBlank(s);
+}
+
+CString FormatRect09(const RECT& r) {
+    CString s;
+    s.Format(L"%09d %09d %09d %09d", static_cast<int>(r.left), static_cast<int>(r.top),
+             static_cast<int>(r.right), static_cast<int>(r.bottom));
+    return s;
+}
+
+CString FormatPoint09(POINT p) {
+    CString s;
+    s.Format(L"%09d %09d", static_cast<int>(p.x), static_cast<int>(p.y));
+    return s;
+}
+
+CString FormatG(double value) {
+    CString s;
+    s.Format(L"%g", value);
+    return s;
+}
+
+CString FormatInt(int value) {
+    CString s;
+    s.Format(L"%d", value);
+    return s;
+}
+
+// Items 1..count of the blank list as decimal integers; a missing item gives 0.
+void BlankListInts(LPCWSTR text, int* out, int count) {
+    CStringArray items;
+    SplitBlankList(text, items);
+    for (int i = 0; i < count; ++i) out[i] = i < items.GetSize() ? _wtoi(items[i]) : 0;
+}
+
+void LogRead(const wchar_t* what, const CString& store, LPCWSTR section, LPCWSTR key, const CString& def,
+             const CString& value) {
+    CString line =
+        CString(what) + L"\t " + store + L"\t " + section + L"\t " + key + L"\t " + def + L"\t " + value;
+    LogMessage(line);
+}
+
+}  // namespace
+
+_CriticalS_& ProfileStoreLock() {
+    static _CriticalS_ lock;
+    return lock;
+}
+
+ProfileLockGuard::ProfileLockGuard() { ProfileStoreLock().Lock(); }
+ProfileLockGuard::~ProfileLockGuard() { ProfileStoreLock().Unlock(); }
+
+// ---- text helpers ----------------------------------------------------------------------
+
+CString QuoteIfBlank(LPCWSTR text) {
+    CString s(text);
+    if (s.FindOneOf(L", \t") >= 0) return L"\"" + s + L"\"";
+    return s;
+}
+
+CString FormatDouble20(double value) {
+    CString s;
+    s.Format(L"%.20g", value);
+    return s;
+}
+
+BOOL SplitBlankList(LPCWSTR text, CStringArray& items) {
+    items.RemoveAll();
+    std::wstring rest = std::wstring(text ? text : L"") + L' ';
+    size_t start = 0;
+    for (size_t blank; (blank = rest.find(L' ', start)) != std::wstring::npos; start = blank + 1)
+        items.Add(CString(rest.substr(start, blank - start)));
+    return TRUE;
+}
+
+CPoint ParsePoint(LPCWSTR text) {
+    int v[2];
+    BlankListInts(StripQuotes(text), v, 2);
+    return CPoint(v[0], v[1]);
+}
+
+CRect ParseRect(LPCWSTR text) {
+    int v[4];
+    BlankListInts(StripQuotes(text), v, 4);
+    return CRect(v[0], v[1], v[2], v[3]);
+}
+
+// ---- construction ------------------------------------------------------------------------
+
+Profile::Profile(LPCWSTR name) {
+    CString n(name);
+    CWinApp* app = AfxGetApp();
+    const bool registry = app && app->m_pszRegistryKey && *app->m_pszRegistryKey;
+    if (!n.IsEmpty()) {
+        m_strName = registry ? n : MakeIniFile(n + L".ini");
+    } else if (!app) {
+        m_strName = MakeIniFile(CString(ProgramBaseName() + L".ini"));
+    } else if (registry) {
+        m_strName = app->m_pszProfileName;
+    } else {
+        m_strName = MakeIniFile(app->m_pszProfileName);
+    }
+    if (g_cacheSwitchOpen) {
+        ProfileCache::SetSwitch(ReadInt(L"Debug\\2009_09", L"UseProfileCache", ProfileCache::GetSwitch()));
+        if (!n.IsEmpty()) InterlockedExchange(&g_cacheSwitchOpen, 0);
+    }
+    m_nWrite = ReadInt(L"Debug", L"Write", 0);
+    m_nLog = ReadInt(L"Debug", L"Log", 0);
+}
+
+BOOL Profile::UsesRegistry() {
+    CWinApp* app = AfxGetApp();
+    return app && app->m_pszRegistryKey && *app->m_pszRegistryKey;
+}
+
+CString Profile::RegistryPath(LPCWSTR section) const {
+    CWinApp* app = AfxGetApp();
+    CString key = app && app->m_pszRegistryKey ? app->m_pszRegistryKey : L"";
+    return L"Software\\" + key + L"\\" + m_strName + L"\\" + section;
+}
+
+CString Profile::GetFileName() { return m_strName; }
+
+// ---- the locked reads and writes ---------------------------------------------------------
+
+int Profile::ReadInt(LPCWSTR section, LPCWSTR key, int def) {
+    if (!section || !key) return def;
+    int value;
+    {
+        ProfileLockGuard guard;
+        value = GetInt(section, key, def);
+    }
+    if (m_nWrite && !Probing()) WriteInt(section, key, value);
+    return value;
+}
+
+BOOL Profile::WriteInt(LPCWSTR section, LPCWSTR key, int value) {
+    if (!section || !key) return FALSE;
+    ProfileLockGuard guard;
+    return PutInt(section, key, value);
+}
+
+CString Profile::ReadStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
+    if (!section || !key) return CString(def);
+    CString value;
+    {
+        ProfileLockGuard guard;
+        value = GetStr(section, key, def);
+    }
+    if (m_nWrite && !Probing()) WriteStr(section, key, value);
+    return value;
+}
+
+BOOL Profile::WriteStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
+    if (!section || !key) return FALSE;
+    ProfileLockGuard guard;
+    return PutStr(section, key, text);
+}
+
+BOOL Profile::WriteStrIfAbsent(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
+    // With the write-back switch on, this read alone stores the text of a missing key.
+    ReadStr(section, key, text);
+    CString zero, one;
+    {
+        ProbeScope probe;
+        zero = ReadStr(section, key, L"0");
+        one = ReadStr(section, key, L"1");
+    }
+    if (zero == L"0" && one == L"1") return WriteStr(section, key, text);
+    return FALSE;
+}
+
+BOOL Profile::WriteIntIfAbsent(LPCWSTR section, LPCWSTR key, int value) {
+    ReadInt(section, key, value);
+    int zero, one;
+    {
+        ProbeScope probe;
+        zero = ReadInt(section, key, 0);
+        one = ReadInt(section, key, 1);
+    }
+    if (zero == 0 && one == 1) return WriteInt(section, key, value);
+    return FALSE;
+}
+
+// ---- the unlocked reads and writes ---------------------------------------------------------
+// They take the store lock as well: in the extension a direct call on one thread must not
+// interleave its cache update with another thread's write of the same key. The lock nests.
+
+int Profile::GetInt(LPCWSTR section, LPCWSTR key, int def) {
+    if (!section || !key) return def;
+    ProfileLockGuard guard;
+    const CString file = GetFileName();
+    if (!Probing()) {
+        int cached = 0;
+        switch (ProfileCache::LookupInt(file, section, key, m_nLog, &cached)) {
+            case ProfileCacheHit::Value:
+                return cached;
+            case ProfileCacheHit::Missing:
+                return def;
+            case ProfileCacheHit::None:
+                break;
+        }
+    }
+    CWinApp* app = AfxGetApp();
+    int value;
+    bool missing = false;
+    if (UsesRegistry()) {
+        RegAccess reg;
+        const CString path = RegistryPath(section);
+        value = static_cast<int>(reg.GetDword(HKEY_CURRENT_USER, path, key, static_cast<DWORD>(def)));
+        if (value == def) {
+            const DWORD other = static_cast<DWORD>(def) ^ 1u;
+            missing = reg.GetDword(HKEY_CURRENT_USER, path, key, other) == other;
+        }
+    } else {
+        value = static_cast<int>(GetPrivateProfileIntW(section, key, def, m_strName));
+        if (value == def) {
+            const int other = def ^ 1;
+            missing = static_cast<int>(GetPrivateProfileIntW(section, key, other, m_strName)) == other;
+        }
+    }
+    if (!app || Probing()) return value;
+    ProfileCache::StoreInt(file, section, key, value, missing, m_nLog);
+    if (m_nLog) LogRead(L"GetInt", m_strName, section, key, FormatInt(def), FormatInt(value));
+    return value;
+}
+
+CString Profile::GetStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
+    if (!def) def = L"";
+    if (!section || !key) return CString(def);
+    ProfileLockGuard guard;
+    const CString file = GetFileName();
+    if (!Probing()) {
+        CString cached;
+        switch (ProfileCache::LookupStr(file, section, key, m_nLog, &cached)) {
+            case ProfileCacheHit::Value:
+                return cached;
+            case ProfileCacheHit::Missing:
+                return CString(def);
+            case ProfileCacheHit::None:
+                break;
+        }
+    }
+    CWinApp* app = AfxGetApp();
+    std::wstring value;
+    bool missing = false;
+    if (UsesRegistry()) {
+        RegAccess reg;
+        const CString path = RegistryPath(section);
+        CString first = reg.GetStr(HKEY_CURRENT_USER, path, key, kAbsentA);
+        if (first == kAbsentA && reg.GetStr(HKEY_CURRENT_USER, path, key, kAbsentB) == kAbsentB)
+            missing = true;
+        value = missing ? std::wstring(def) : first.str();
+    } else {
+        // Asked with two defaults the platform cannot confuse with a value, so that a missing
+        // key is known as missing (and the caller's default is returned as given).
+        std::wstring first, second;
+        if (!ReadIniText(m_strName, section, key, kAbsentA, first)) return CString(def);
+        if (first == kAbsentA) {
+            if (!ReadIniText(m_strName, section, key, kAbsentB, second)) return CString(def);
+            missing = second == kAbsentB;
+        }
+        value = missing ? std::wstring(def) : first;
+    }
+    if (!app || Probing()) return CString(value);
+    ProfileCache::StoreStr(file, section, key, value.c_str(), missing, m_nLog);
+    if (m_nLog) LogRead(L"GetStr", m_strName, section, key, CString(def), CString(value));
+    return CString(value);
+}
+
+BOOL Profile::PutInt(LPCWSTR section, LPCWSTR key, int value) {
+    if (!section || !key) return FALSE;
+    ProfileLockGuard guard;
+    const CString file = GetFileName();
+    BOOL ok;
+    if (UsesRegistry()) {
+        RegAccess reg;
+        ok = reg.PutDword(HKEY_CURRENT_USER, RegistryPath(section), key, static_cast<DWORD>(value));
+    } else {
+        PrepareForWrite(m_strName);
+        ok = WritePrivateProfileStringW(section, key, FormatInt(value), m_strName);
+    }
+    // Only what the store really holds is cached; after a failed write the next read asks it.
+    if (ok)
+        ProfileCache::StoreInt(file, section, key, value, FALSE, m_nLog);
+    else
+        ProfileCache::Forget(file, section, key);
+    return ok;
+}
+
+BOOL Profile::PutStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
+    if (!section || !key) return FALSE;
+    ProfileLockGuard guard;
+    const CString file = GetFileName();
+    BOOL ok;
+    bool cache = true;
+    if (UsesRegistry()) {
+        RegAccess reg;
+        ok = reg.PutStr(HKEY_CURRENT_USER, RegistryPath(section), key, text);
+    } else {
+        if (text) PrepareForWrite(m_strName);
+        ok = WritePrivateProfileStringW(section, key, text, m_strName);
+        cache = AfxGetApp() != nullptr;
+    }
+    // A deleted key is cached as missing, so readers get their own defaults.
+    if (ok && cache)
+        ProfileCache::StoreStr(file, section, key, text, text == nullptr, m_nLog);
+    else
+        ProfileCache::Forget(file, section, key);
+    return ok;
+}
+
+// ---- typed values ------------------------------------------------------------------------
+
+LONGLONG Profile::ReadI64(LPCWSTR section, LPCWSTR key, LONGLONG def) {
+    // A null key must not turn into a key named by the suffix alone.
+    if (!section || !key) return def;
+    // The typed key is read for its side effects only (cache, log, write-back); the older form
+    // answers, so files written before the typed key existed keep their values.
+    CString typed = ReadStr(section, Suffixed(key, L"_I64_"), std::to_wstring(def).c_str());
+    (void)_wcstoi64(typed, nullptr, 10);
+    return ReadI64Pair(section, key, def);
+}
+
+BOOL Profile::WriteI64(LPCWSTR section, LPCWSTR key, LONGLONG value) {
+    if (!section || !key) return FALSE;
+    WriteStr(section, Suffixed(key, L"_I64_"), std::to_wstring(value).c_str());
+    return WriteI64Pair(section, key, value);
+}
+
+double Profile::ReadDouble(LPCWSTR section, LPCWSTR key, double def) {
+    if (!section || !key) return def;
+    CString typed = ReadStr(section, Suffixed(key, L"_Flt_"), FormatDouble20(def));
+    (void)wcstod(typed, nullptr);
+    return ReadDoubleG(section, key, def);
+}
+
+BOOL Profile::WriteDouble(LPCWSTR section, LPCWSTR key, double value) {
+    if (!section || !key) return FALSE;
+    WriteStr(section, Suffixed(key, L"_Flt_"), FormatDouble20(value));
+    return WriteDoubleG(section, key, value);
+}
+
+CRect Profile::ReadRect(LPCWSTR section, LPCWSTR key, const RECT& def) {
+    if (!section || !key) return CRect(def);
+    ParseRect(ReadStr(section, Suffixed(key, L"_LTRB"), FormatRectLTRB(def)));
+    return ReadRect09(section, key, def);
+}
+
+BOOL Profile::WriteRect(LPCWSTR section, LPCWSTR key, const RECT& value) {
+    if (!section || !key) return FALSE;
+    WriteStr(section, Suffixed(key, L"_LTRB"), FormatRectLTRB(value));
+    return WriteRect09(section, key, value);
+}
+
+CPoint Profile::ReadPoint(LPCWSTR section, LPCWSTR key, POINT def) {
+    if (!section || !key) return CPoint(def);
+    ParsePoint(ReadStr(section, Suffixed(key, L"_L_XY"), FormatPointXY(def)));
+    return ReadPoint09(section, key, def);
+}
+
+BOOL Profile::WritePoint(LPCWSTR section, LPCWSTR key, POINT value) {
+    if (!section || !key) return FALSE;
+    WriteStr(section, Suffixed(key, L"_L_XY"), FormatPointXY(value));
+    return WritePoint09(section, key, value);
+}
+
+LONGLONG Profile::ReadI64Pair(LPCWSTR section, LPCWSTR key, LONGLONG def) {
+    if (!section || !key) return def;
+    const int high = ReadInt(section, Suffixed(key, L"_H"), static_cast<int>(def >> 32));
+    const int low =
+        ReadInt(section, Suffixed(key, L"_L"), static_cast<int>(static_cast<UINT>(def & 0xFFFFFFFF)));
+    const ULONGLONG bits = (static_cast<ULONGLONG>(static_cast<UINT>(high)) << 32) | static_cast<UINT>(low);
+    return static_cast<LONGLONG>(bits);
+}
+
+BOOL Profile::WriteI64Pair(LPCWSTR section, LPCWSTR key, LONGLONG value) {
+    if (!section || !key) return FALSE;
+    WriteInt(section, Suffixed(key, L"_H"), static_cast<int>(value >> 32));
+    return WriteInt(section, Suffixed(key, L"_L"), static_cast<int>(static_cast<UINT>(value & 0xFFFFFFFF)));
+}
+
+double Profile::ReadDoubleG(LPCWSTR section, LPCWSTR key, double def) {
+    if (!section || !key) return def;
+    return wcstod(ReadStr(section, key, FormatG(def)), nullptr);
+}
+
+BOOL Profile::WriteDoubleG(LPCWSTR section, LPCWSTR key, double value) {
+    if (!section || !key) return FALSE;
+    return WriteStr(section, key, FormatG(value));
+}
+
+CRect Profile::ReadRect09(LPCWSTR section, LPCWSTR key, const RECT& def) {
+    if (!section || !key) return CRect(def);
+    int v[4];
+    BlankListInts(ReadStr(section, key, FormatRect09(def)), v, 4);
+    return CRect(v[0], v[1], v[2], v[3]);
+}
+
+BOOL Profile::WriteRect09(LPCWSTR section, LPCWSTR key, const RECT& value) {
+    if (!section || !key) return FALSE;
+    return WriteStr(section, key, FormatRect09(value));
+}
+
+CPoint Profile::ReadPoint09(LPCWSTR section, LPCWSTR key, POINT def) {
+    if (!section || !key) return CPoint(def);
+    int v[2];
+    BlankListInts(ReadStr(section, key, FormatPoint09(def)), v, 2);
+    return CPoint(v[0], v[1]);
+}
+
+BOOL Profile::WritePoint09(LPCWSTR section, LPCWSTR key, POINT value) {
+    if (!section || !key) return FALSE;
+    return WriteStr(section, key, FormatPoint09(value));
+}
+
+// ---- fixed-key accessors -------------------------------------------------------------------
+
+double Profile::PixelsPerMM() {
+    CWnd* main = AfxGetMainWnd();
+    if (!main) return 3.0;
+    HDC dc = GetDC(main->GetSafeHwnd());
+    if (!dc) return 0.0;
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX) + GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(main->GetSafeHwnd(), dc);
+    // Dots per metre, whole, then per millimetre.
+    return static_cast<int>(dpi * 39.370698751161434 / 2) / 1000.0;
+}
+
+int Profile::ReadSearchPixels() {
+    const double mm = ReadDouble(L"Mouse", L"SearchMM", 4.0);
+    return static_cast<int>(mm * PixelsPerMM());
+}
+
+BOOL Profile::WriteSearchPixels(int pixels) {
+    const double ppm = PixelsPerMM();
+    const double mm = ppm > 0.1 ? pixels / ppm : pixels;
+    return WriteDouble(L"Mouse", L"SearchMM", mm);
+}
