@@ -1,0 +1,22 @@
+// LogMessage lives apart from the log writer: it is the one entry point that takes the named
+// lock, so only programs that call it need one of the lock forms linked.
+#include "foundation/Locks.h"
+#include "foundation/Paths.h"
+#include "foundation/StrUtil.h"
+#include "services/DbgDump.h"
+
+BOOL LogMessageFor(HMODULE module, const wchar_t* text) {
+    _MutexS_ lock(L"::LogMessage");
+    lock.Lock(INFINITE);
+    ScopedUnlock unlock(&lock);
+    // Inside the shell extension the log stays silent; its writers use DbgDumpText.
+    if (ToLowerWS(GetExtensionWS(GetModuleFilePath(module))) == L"dll") return FALSE;
+    return DbgDumpText(text ? text : L"");
+}
+
+BOOL LogMessage(const wchar_t* text) {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&LogMessage), &self);
+    return LogMessageFor(self, text);
+}
