@@ -1,0 +1,39 @@
+// The text encoding of a document on disk, as the thumbnail frame and the info tip name it:
+// its byte-order mark, the encoding its head declares (XML declaration, HTML charset, VRML or
+// X3D header), and last the byte heuristic over the file's bytes. Results are the encoding
+// codes of foundation/Encoding.h. Every file is opened once, without waiting for a busy one:
+// the shell holds its thumbnail lock while these run.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "classlib/CArray.h"
+#include "classlib/CString.h"
+
+// The first min(size, n) bytes of the file followed by zeros, 2n + 2 bytes in all, so that the
+// head reads both as a NUL-terminated narrow text and as a NUL-terminated UTF-16 text. Empty
+// (and a line in the debug dump log) when the file does not open. n is taken within
+// 0..kThumbReadLimit.
+std::vector<BYTE> ReadHead(const wchar_t* path, int n);
+
+// 16 for FF FE (a UTF-32LE mark too), 17 for FE FF, 8 for EF BB BF; 0 otherwise and for a
+// missing, empty or unreadable file.
+int DetectBomCode(const wchar_t* path);
+// The mark's code, else the encoding that the first 1024 bytes declare, read once as code page
+// 932 text and once as UTF-16LE text (a UTF-16LE document without mark): 8, 16, 17, 74 or 0.
+int DetectTextEncodingHead(const wchar_t* path);
+// The code that DetectEncoding gives for the file's bytes, over at most the first
+// kThumbReadLimit bytes; 65 for an empty or unreadable file.
+int DetectTextEncodingFile(const wchar_t* path);
+
+// DetectDeclaredEncodingInLines of a list holding the whole text as its one line.
+int DetectDeclaredEncoding(const CString& text);
+// The first of these rules that decides, each over the first 10 lines: an "xml" ... "encoding"
+// line, an "html" ... "charset" line (keywords exact; the value after the next "=" is matched
+// against UTF-8, UTF-16 and Shift_JIS in any case), a "VRML" or "X3D" line (8 when it holds
+// "utf8"). 8, 16, 74 or 0.
+int DetectDeclaredEncodingInLines(const CStringArray& lines);
+// TRUE when the text holds "<?xml" anywhere.
+BOOL HasXmlDeclaration(const CString& text);
