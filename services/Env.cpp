@@ -1,0 +1,52 @@
+#include "services/Env.h"
+
+#include "services/Log.h"
+#include "services/SettingsFolder.h"
+
+namespace {
+
+LONG g_unnamedEnvCount = 0;
+
+bool EndsWithSeparatorText(const CString& s) {
+    if (s.IsEmpty()) return false;
+    const wchar_t c = s[s.GetLength() - 1];
+    return c == L'\\' || c == L'/';
+}
+
+}  // namespace
+
+CString EnvNoteKey(int count) {
+    CString digits;
+    digits.Format(L"%d", count);
+    if (digits.GetLength() < 4) digits = (digits.Find(L'-') >= 0 ? L"    " : L"0000") + digits;
+    return L"Env__" + digits.Right(4);
+}
+
+Env::Env(LPCWSTR name) : Profile(name) {
+    if (name && *name) return;
+    const LONG count = InterlockedIncrement(&g_unnamedEnvCount);
+    LogStr(EnvNoteKey(static_cast<int>(count)), L"Ｎｕｌｌのため \"" + GetFileName() + L"\" を使用");
+}
+
+CString Env::GetFilePath(LPCWSTR key, LPCWSTR def) {
+    CString path = ReadStr(L"FilePath", key, def);
+    if (path.IsEmpty()) path = L".\\";
+    if (!EndsWithSeparatorText(path)) path += L'\\';
+    return path;
+}
+
+BOOL Env::SetFilePath(LPCWSTR key, LPCWSTR path) {
+    CString folder(path);
+    if (!folder.IsEmpty() && !EndsWithSeparatorText(folder)) folder += L'\\';
+    return WriteStr(L"FilePath", key, folder);
+}
+
+CString Env::GetListFolder() {
+    static Env product(GetProductName());
+    return product.GetFilePath(L"List", L".\\");
+}
+
+CString Env::GetSystemFolder() {
+    static Env product(GetProductName());
+    return product.GetFilePath(L"System", L".\\");
+}
