@@ -8,7 +8,6 @@
 
 namespace shellhost {
 
-extern const wchar_t kClassId[];          // the extension's class
 extern const wchar_t kProgId[];
 extern const wchar_t kExtractImageIid[];  // handler key of thumbnails
 extern const wchar_t kQueryInfoIid[];     // handler key of info tips

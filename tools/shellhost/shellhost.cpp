@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "services/ExtLists.h"
+#include "services/RollBack.h"
 #include "tools/shellhost/BitmapFile.h"
 #include "tools/shellhost/ShellResolve.h"
 
@@ -116,21 +118,13 @@ bool ParseSize(const std::wstring& s, SIZE& size) {
     return true;
 }
 
+// The extension's handler keys, written through the library's per-extension writer, as the
+// settings program and the viewer write them.
 bool WriteHandlerKeys(const std::wstring& ext) {
-    if (ext.empty() || ext.find_first_of(L"\\/:") != std::wstring::npos || ext.find(L"..") != std::wstring::npos)
-        return false;
-    std::wstring dotted = ext[0] == L'.' ? ext : L"." + ext;
-    for (const wchar_t* iid : {kExtractImageIid, kQueryInfoIid}) {
-        std::wstring key = L"Software\\Classes\\" + dotted + L"\\ShellEx\\" + iid;
-        HKEY k = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
-            ERROR_SUCCESS)
-            return false;
-        LONG rc = RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kClassId),
-                                 static_cast<DWORD>((wcslen(kClassId) + 1) * sizeof(wchar_t)));
-        RegCloseKey(k);
-        if (rc != ERROR_SUCCESS) return false;
-    }
+    std::wstring bare = !ext.empty() && ext[0] == L'.' ? ext.substr(1) : ext;
+    RollBackP journal;
+    if (!SetExtensionHandlers(journal, TRUE, bare.c_str())) return false;
+    journal.Commit();
     return true;
 }
 
@@ -255,7 +249,7 @@ int Tip(const std::vector<std::wstring>& args) {
 }
 
 int Unload() {
-    std::wstring dll = InProcServerOf(kClassId);
+    std::wstring dll = InProcServerOf(kParvelleClassId);
     Module module;
     module.handle = dll.empty() ? nullptr : LoadLibraryW(dll.c_str());
     if (!module.handle) {
