@@ -49,7 +49,7 @@ TEST_F(MessageTest, ATotalBelowTenCountsAsNone) {
 
 TEST_F(MessageTest, StepsRunToTheTotalThenWrapAndDisplaysComeAtMostEvery100ms) {
     Probe p(L"hundred", 100);
-    Sleep(110);  // well past any earlier display
+    Sleep(150);  // well past any earlier display (the tick count moves in ~16 ms steps)
     const ULONGLONG start = GetTickCount64();
     for (uint64_t i = 1; i <= 100; ++i) {
         EXPECT_TRUE(p.Step());
@@ -64,7 +64,7 @@ TEST_F(MessageTest, StepsRunToTheTotalThenWrapAndDisplaysComeAtMostEvery100ms) {
     const int shown = p.shows;
     EXPECT_TRUE(p.Step());
     EXPECT_EQ(0u, p.GetPos());
-    Sleep(110);
+    Sleep(150);
     p.Step();
     EXPECT_EQ(shown + 1, p.shows);
     EXPECT_EQ(L"( 102 / 100 )", p.GetAllCountText());

@@ -1,0 +1,385 @@
+// test-link: velcore variant_locks_flag
+// test-timeout: 180
+// The two displays of progress reporters on real windows: the caption of a main window without
+// status bar (with the edge cases of counting and throttling as the caption shows them), and the
+// first pane of a status bar. The status bar is found once and kept for the process, so each
+// status-bar case runs in a child copy of this program.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/AppCore.h"
+#include "classlib/CWnd.h"
+#include "services/Message.h"
+#include "services/MessageDisplay.h"
+
+namespace {
+
+const wchar_t kChildVar[] = L"VEL_MSGDISPLAY_CHILD";
+
+std::wstring EnvVar(const wchar_t* name) {
+    wchar_t buf[256] = {};
+    DWORD n = GetEnvironmentVariableW(name, buf, 256);
+    return n && n < 256 ? std::wstring(buf, n) : std::wstring();
+}
+
+// Counts what the base asks for: SetPos calls and displays.
+class CountingReporter : public MessageMFC {
+public:
+    CountingReporter(const wchar_t* text, uint64_t total) : MessageMFC(text, total) {}
+    BOOL SetPos(uint64_t position) override {
+        ++setPosCalls;
+        return MessageMFC::SetPos(position);
+    }
+    BOOL Show() override {
+        ++shows;
+        return MessageMFC::Show();
+    }
+    int setPosCalls = 0;
+    int shows = 0;
+};
+
+// Lets the throttle allow the next display (the tick count moves in steps of about 16 ms).
+void PassThrottle() { Sleep(150); }
+
+// ---- real windows ----
+
+void Pump(DWORD ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    } while (GetTickCount64() < until);
+}
+
+// An application object whose main window is a shown top-level window titled "Main Caption",
+// optionally with a child of the status-bar id (a real status bar, or another kind of window).
+class MainWindowApp {
+public:
+    explicit MainWindowApp(const wchar_t* childClass) : app(L"MsgDisplayTest") {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = L"VelMsgDisplayMain";
+        RegisterClassW(&wc);
+        main.Attach(CreateWindowExW(0, wc.lpszClassName, L"Main Caption", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    10, 10, 640, 300, nullptr, nullptr, wc.hInstance, nullptr));
+        app.m_pMainWnd = &main;
+        if (childClass) {
+            child = CreateWindowExW(0, childClass, L"", WS_CHILD | WS_VISIBLE, 0, 200, 400, 24, main.m_hWnd,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressStatusBarId)),
+                                    wc.hInstance, nullptr);
+        }
+        main.UpdateWindow();
+        Pump(300);
+    }
+    ~MainWindowApp() { app.m_pMainWnd = nullptr; }
+    MainWindowApp(const MainWindowApp&) = delete;
+    MainWindowApp& operator=(const MainWindowApp&) = delete;
+
+    std::wstring Caption() const {
+        CString s;
+        main.GetWindowText(s);
+        return s.GetString();
+    }
+
+    CWinApp app;
+    CWnd main;
+    HWND child = nullptr;
+};
+
+std::wstring PaneText(HWND bar) {
+    const LRESULT len = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, 0, 0));
+    std::vector<wchar_t> buf(static_cast<size_t>(len) + 1, L'\0');
+    SendMessageW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buf.data()));
+    return std::wstring(buf.data());
+}
+
+COLORREF PixelOf(HWND w, int x, int y) {
+    HDC dc = GetDC(w);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(w, dc);
+    return c;
+}
+
+bool Greenish(COLORREF c) { return GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40; }
+
+// The caption form, in this process (which never gets a status bar). One main window serves
+// the whole suite: taking a shown window down costs the platform seconds.
+class ProgressCaption : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { window_ = new MainWindowApp(nullptr); }
+    static void TearDownTestSuite() {
+        delete window_;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(window_->main.m_hWnd, nullptr);
+        ASSERT_EQ(window_->Caption(), L"Main Caption");
+    }
+    static MainWindowApp* window_;
+};
+
+MainWindowApp* ProgressCaption::window_ = nullptr;
+
+// The edge cases of progress reporting, as the main window's caption shows them.
+TEST_F(ProgressCaption, EdgeCases) {
+    MainWindowApp& w = *window_;
+    struct Row {
+        const char* what;
+        void (*run)(MainWindowApp& w);
+    } rows[] = {
+        {"a total of 5 counts as none: nothing to step, nothing shown",
+         [](MainWindowApp& w) {
+             CountingReporter r(L"五", 5);
+             EXPECT_EQ(r.GetTotal(), 0u);
+             PassThrottle();
+             EXPECT_FALSE(r.Step());
+             EXPECT_EQ(r.shows, 0);
+             EXPECT_EQ(w.Caption(), L"Main Caption");
+         }},
+        {"total 100: every step asks, displays at most every 100 ms, the 101st step wraps",
+         [](MainWindowApp& w) {
+             CountingReporter r(L"百", 100);
+             PassThrottle();
+             const ULONGLONG start = GetTickCount64();
+             for (uint64_t i = 1; i <= 100; ++i) {
+                 EXPECT_TRUE(r.Step());
+                 EXPECT_EQ(r.GetPos(), i);
+                 if (i % 25 == 0) Sleep(40);
+             }
+             const ULONGLONG elapsed = GetTickCount64() - start;
+             EXPECT_EQ(r.setPosCalls, 100);
+             EXPECT_GE(r.shows, 1);
+             EXPECT_LE(static_cast<ULONGLONG>(r.shows), elapsed / 100 + 1);
+             PassThrottle();
+             EXPECT_TRUE(r.Step());
+             EXPECT_EQ(r.GetPos(), 0u);
+             // The overall position keeps counting past the total, so the bar empties.
+             EXPECT_EQ(w.Caption(), L"Main Caption    百  ( 101 / 100 )  .........................  ");
+         }},
+        {"total 1000: ten steps change the whole percentage once",
+         [](MainWindowApp& w) {
+             CountingReporter r(L"千", 1000);
+             PassThrottle();
+             for (int i = 0; i < 9; ++i) EXPECT_TRUE(r.Step());
+             EXPECT_EQ(r.setPosCalls, 0);
+             EXPECT_EQ(w.Caption(), L"Main Caption");
+             EXPECT_TRUE(r.Step());
+             EXPECT_EQ(r.setPosCalls, 1);
+             EXPECT_EQ(w.Caption(), L"Main Caption    千  ( 10 / 1000 )  .........................  ");
+         }},
+        {"SetPos beyond the total changes and shows nothing",
+         [](MainWindowApp& w) {
+             MessageMFC r(L"十", 10);
+             PassThrottle();
+             EXPECT_FALSE(r.SetPos(11));
+             EXPECT_EQ(r.GetPos(), 0u);
+             EXPECT_EQ(w.Caption(), L"Main Caption");
+         }},
+        {"two reporters share the overall total until the last dies",
+         [](MainWindowApp& w) {
+             auto* first = new MessageMFC(L"甲", 100);
+             {
+                 MessageMFC second(L"乙", 50);
+                 EXPECT_TRUE(first->ShowInCaption());
+                 EXPECT_EQ(w.Caption(), L"Main Caption    甲  ( 0 / 150 )  .........................  ");
+             }
+             EXPECT_TRUE(first->ShowInCaption());
+             EXPECT_EQ(w.Caption(), L"Main Caption    甲  ( 0 / 150 )  .........................  ");
+             delete first;
+             EXPECT_EQ(w.Caption(), L"Main Caption");
+             MessageMFC fresh(L"丙", 0);
+             EXPECT_EQ(fresh.GetAllCountText(), L"( 0 / 0 )");
+         }},
+        {"the caption form, and the caption back when the reporter dies",
+         [](MainWindowApp& w) {
+             {
+                 MessageMFC r(L"検索中", 100);
+                 PassThrottle();
+                 EXPECT_TRUE(r.SetPos(25));
+                 EXPECT_EQ(w.Caption(), L"Main Caption    検索中  ( 25 / 100 )  ******...................  ");
+                 // A later display starts again from the caption saved at construction.
+                 PassThrottle();
+                 EXPECT_TRUE(r.SetPos(100));
+                 EXPECT_EQ(w.Caption(),
+                           L"Main Caption    検索中  ( 100 / 100 )  *************************  ");
+             }
+             EXPECT_EQ(w.Caption(), L"Main Caption");
+         }},
+        {"count text of position 3 and total 10",
+         [](MainWindowApp& w) {
+             MessageMFC r(L"x", 10);
+             PassThrottle();
+             EXPECT_TRUE(r.SetPos(3));
+             EXPECT_EQ(r.GetCountText(), L"( 3 / 10 )");
+             EXPECT_EQ(w.Caption(), L"Main Caption    x  ( 3 / 10 )  *******..................  ");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(MessageBase::GetLivingCount(), 0);
+        row.run(w);
+        EXPECT_EQ(w.Caption(), L"Main Caption");
+    }
+    EXPECT_EQ(GetProgressStatusBar(), nullptr);
+}
+
+TEST_F(ProgressCaption, BarCharacters) {
+    MainWindowApp& w = *window_;
+    struct Row {
+        uint64_t total, position;
+        const wchar_t* caption;
+    } rows[] = {
+        {0, 0, L"Main Caption    作業  ( 0 / 0 )  .........................  "},
+        {100, 0, L"Main Caption    作業  ( 0 / 100 )  .........................  "},
+        {100, 50, L"Main Caption    作業  ( 50 / 100 )  ************.............  "},
+        {40, 39, L"Main Caption    作業  ( 39 / 40 )  ************************.  "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.position);
+        MessageMFC r(L"作業", row.total);
+        r.SetPos(row.position);
+        EXPECT_TRUE(r.ShowInCaption());
+        EXPECT_EQ(w.Caption(), row.caption);
+        EXPECT_FALSE(r.ShowInStatusBar());  // no status bar in this process
+    }
+    EXPECT_EQ(w.Caption(), L"Main Caption");
+}
+
+// Threads without a thread object (the shell's threads in the extension) show nothing.
+TEST_F(ProgressCaption, NothingWithoutMainWindow) {
+    MainWindowApp& w = *window_;
+    struct Result {
+        BOOL caption = -1, statusBar = -1, show = -1;
+    } result;
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* res = static_cast<Result*>(p);
+            MessageMFC r(L"worker", 100);
+            r.SetPos(10);
+            res->caption = r.ShowInCaption();
+            res->statusBar = r.ShowInStatusBar();
+            res->show = r.Show();
+            return 0;
+        },
+        &result, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+    CloseHandle(t);
+    EXPECT_FALSE(result.caption);
+    EXPECT_FALSE(result.statusBar);
+    EXPECT_TRUE(result.show);
+    EXPECT_EQ(w.Caption(), L"Main Caption");
+}
+
+// ---- the status-bar form: one child process per kind of status-bar window ----
+
+int RunChild(const wchar_t* kind) {
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_filter=ProgressStatusBarChild.*";
+    SetEnvironmentVariableW(kChildVar, kind);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<wchar_t> line(cmd.begin(), cmd.end());
+    line.push_back(L'\0');
+    BOOL started = CreateProcessW(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(kChildVar, nullptr);
+    if (!started) return -1;
+    DWORD code = 99;
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 98);
+        WaitForSingleObject(pi.hProcess, 5000);
+    }
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+TEST(ProgressStatusBar, RealStatusBar) { EXPECT_EQ(RunChild(L"statusbar"), 0); }
+TEST(ProgressStatusBar, WindowWithoutPanes) { EXPECT_EQ(RunChild(L"plain"), 0); }
+
+class ProgressStatusBarChild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kind_ = EnvVar(kChildVar);
+        if (kind_.empty()) GTEST_SKIP() << "runs in a child process";
+    }
+    std::wstring kind_;
+};
+
+TEST_F(ProgressStatusBarChild, PaneTextBarAndClearing) {
+    if (kind_ != L"statusbar") GTEST_SKIP();
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    MainWindowApp w(STATUSCLASSNAMEW);
+    ASSERT_NE(w.child, nullptr);
+    {
+        MessageMFC r(L"読込中", 100);
+        EXPECT_EQ(GetProgressStatusBar(), w.child);  // found when the reporter was made
+        PassThrottle();
+        EXPECT_TRUE(r.SetPos(50));
+        EXPECT_EQ(PaneText(w.child), L"読込中  ( 50 / 100 )  ");
+        EXPECT_EQ(w.Caption(), L"Main Caption");
+
+        // The bar: right half of pane 0, half as long as that half.
+        RECT item = {};
+        SendMessageW(w.child, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&item));
+        const int left = item.left + 1, right = item.right - 1, top = item.top, bottom = item.bottom - 1;
+        const int barLeft = left + (right - left) / 2;
+        const int u = (right - barLeft) / 2;
+        const int midY = (top + 3 + bottom - 4) / 2;
+        EXPECT_TRUE(Greenish(PixelOf(w.child, barLeft + u / 2, midY)))
+            << std::hex << PixelOf(w.child, barLeft + u / 2, midY);
+        EXPECT_FALSE(Greenish(PixelOf(w.child, barLeft + u + 8, midY)));
+        EXPECT_FALSE(Greenish(PixelOf(w.child, barLeft - 8, midY)));
+    }
+    // The reporter died: pane cleared, face painted over the bar.
+    EXPECT_EQ(PaneText(w.child), L"");
+    RECT item = {};
+    SendMessageW(w.child, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const int x = item.left + (item.right - item.left) * 5 / 8, y = (item.top + item.bottom) / 2;
+    EXPECT_FALSE(Greenish(PixelOf(w.child, x, y))) << std::hex << PixelOf(w.child, x, y);
+    EXPECT_EQ(w.Caption(), L"Main Caption");
+}
+
+// A window with the status-bar id that has no panes: the left three quarters of its client area,
+// less 3 pixels above and below, hold the pane; the bar fills the right half of that.
+TEST_F(ProgressStatusBarChild, ClientAreaWithoutPanes) {
+    if (kind_ != L"plain") GTEST_SKIP();
+    MainWindowApp w(L"STATIC");
+    ASSERT_NE(w.child, nullptr);
+    // Client 400 x 24: pane (1, 3, 299, 20); bar area from x 150, 149 wide; bar rows 6 to 15.
+    struct Row {
+        uint64_t position;
+        POINT inside, outside;
+    } rows[] = {
+        {50, {187, 11}, {240, 11}},  // 74 wide: a bar from 150 to 224
+        {5, {153, 10}, {165, 10}},   // 7 wide, lower than the bar's height: a 7 x 7 mark
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.position);
+        Pump(150);  // the window repaints itself between rows
+        MessageMFC r(L"plain", 100);
+        PassThrottle();
+        EXPECT_TRUE(r.SetPos(row.position));
+        EXPECT_TRUE(Greenish(PixelOf(w.child, row.inside.x, row.inside.y)))
+            << std::hex << PixelOf(w.child, row.inside.x, row.inside.y);
+        EXPECT_FALSE(Greenish(PixelOf(w.child, row.outside.x, row.outside.y)));
+        EXPECT_FALSE(Greenish(PixelOf(w.child, 330, 11)));  // beyond the pane
+    }
+}
+
+}  // namespace
