@@ -11,10 +11,9 @@
 // Derived stores replace ReadInt, WriteInt, ReadStr, WriteStr and GetFileName; everything else
 // reaches the storage only through those and GetInt/PutInt/GetStr/PutStr, as virtual calls.
 //
-// The shell extension's build adds four three-value operations (ReadPoint3 before ReadPoint,
-// WritePoint3 before WritePoint, ReadPoint3F before ReadPoint09, WritePoint3F before
-// WritePoint09). They need the extension's own Point3 type, so the extension adds them here
-// when it is built; the programs have none.
+// Three-value settings (Point3) have the typed pair ReadPoint3/WritePoint3 (suffix "_P_3_") and
+// the plain pair ReadPoint3F/WritePoint3F. The shell extension is their user; the programs carry
+// them unused.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +21,7 @@
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
 #include "classlib/Geometry.h"
+#include "services/Point3.h"
 
 class CWnd;
 class _CriticalS_;
@@ -54,7 +54,11 @@ public:
     virtual BOOL WriteDouble(LPCWSTR section, LPCWSTR key, double value);
     virtual CRect ReadRect(LPCWSTR section, LPCWSTR key, const RECT& def);
     virtual BOOL WriteRect(LPCWSTR section, LPCWSTR key, const RECT& value);
+    // The typed text is read for its side effects only; the plain form answers.
+    virtual Point3 ReadPoint3(LPCWSTR section, LPCWSTR key, const Point3& def);
     virtual CPoint ReadPoint(LPCWSTR section, LPCWSTR key, POINT def);
+    // Both forms, the typed one first.
+    virtual BOOL WritePoint3(LPCWSTR section, LPCWSTR key, const Point3& value);
     virtual BOOL WritePoint(LPCWSTR section, LPCWSTR key, POINT value);
 
     // ---- the older forms alone ----
@@ -67,7 +71,10 @@ public:
     // "%09d %09d %09d %09d" and "%09d %09d".
     virtual CRect ReadRect09(LPCWSTR section, LPCWSTR key, const RECT& def);
     virtual BOOL WriteRect09(LPCWSTR section, LPCWSTR key, const RECT& value);
+    // "%f %f %f".
+    virtual Point3 ReadPoint3F(LPCWSTR section, LPCWSTR key, const Point3& def);
     virtual CPoint ReadPoint09(LPCWSTR section, LPCWSTR key, POINT def);
+    virtual BOOL WritePoint3F(LPCWSTR section, LPCWSTR key, const Point3& value);
     virtual BOOL WritePoint09(LPCWSTR section, LPCWSTR key, POINT value);
 
     // ---- the unlocked reads and writes, through the value cache ----

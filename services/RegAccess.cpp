@@ -35,19 +35,6 @@ CString FormatDouble20(double value) {
     return s;
 }
 
-CString RectToText(const RECT& r) {
-    CString s;
-    s.Format(L"%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
-             static_cast<int>(r.bottom));
-    return QuoteIfBlank(s);
-}
-
-CString PointToText(POINT p) {
-    CString s;
-    s.Format(L"%d %d", static_cast<int>(p.x), static_cast<int>(p.y));
-    return QuoteIfBlank(s);
-}
-
 // Every blank ends one item, so two blanks in a row give an empty item.
 std::vector<CString> SplitBlankList(const CString& text) {
     std::vector<CString> items;
@@ -103,6 +90,19 @@ bool ReadSz(HKEY key, LPCWSTR name, DWORD bytes, std::wstring& out) {
 }
 
 }  // namespace
+
+CString RectToText(const RECT& r) {
+    CString s;
+    s.Format(L"%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+             static_cast<int>(r.bottom));
+    return QuoteIfBlank(s);
+}
+
+CString PointToText(POINT p) {
+    CString s;
+    s.Format(L"%d %d", static_cast<int>(p.x), static_cast<int>(p.y));
+    return QuoteIfBlank(s);
+}
 
 RegAccess::~RegAccess() { CloseKey(); }
 

@@ -7,6 +7,7 @@
 
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
+#include "services/Point3.h"
 
 class RegAccess {
 public:
@@ -30,7 +31,10 @@ public:
     virtual BOOL PutDouble(HKEY root, LPCWSTR subkey, LPCWSTR name, double value);
     virtual RECT GetRect(HKEY root, LPCWSTR subkey, LPCWSTR name, const RECT& def);
     virtual BOOL PutRect(HKEY root, LPCWSTR subkey, LPCWSTR name, const RECT& value);
+    // name + "_P_3_", the typed form only; read back exactly.
+    virtual Point3 GetPoint3(HKEY root, LPCWSTR subkey, LPCWSTR name, const Point3& def);
     virtual POINT GetPoint(HKEY root, LPCWSTR subkey, LPCWSTR name, POINT def);
+    virtual BOOL PutPoint3(HKEY root, LPCWSTR subkey, LPCWSTR name, const Point3& value);
     virtual BOOL PutPoint(HKEY root, LPCWSTR subkey, LPCWSTR name, POINT value);
     virtual LONGLONG GetI64Pair(HKEY root, LPCWSTR subkey, LPCWSTR name, LONGLONG def);
     virtual BOOL PutI64Pair(HKEY root, LPCWSTR subkey, LPCWSTR name, LONGLONG value);
@@ -64,3 +68,7 @@ protected:
     DWORD size_ = 0;
     CString error_;
 };
+
+// The typed texts of a rectangle ("%d %d %d %d") and a point ("%d %d"), in double quotes.
+CString RectToText(const RECT& r);
+CString PointToText(POINT p);

@@ -1,0 +1,396 @@
+#include "thumbext/MetaFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "classlib/AppCore.h"
+#include "classlib/CFile.h"
+#include "foundation/DeleteList.h"
+#include "foundation/FileAccess.h"
+#include "foundation/Folders.h"
+#include "foundation/NumText.h"
+#include "foundation/Paths.h"
+#include "services/DbgDump.h"
+#include "thumbext/CachePath.h"
+#include "thumbext/ExtSettings.h"
+
+namespace {
+
+// The folder words of the extension's picture folder.
+const wchar_t kSEFolder[] = L"MFSE.tmp\\";
+const wchar_t kSEPictures[] = L"_MetaFSE.tmp\\";
+const wchar_t kSECache[] = L"Cache\\";
+const wchar_t kSERecent[] = L"RecentFM\\";
+
+const int kDefaultExtent = 700;
+// What a WMF is played into: its window is mapped isotropically from this extent.
+const int kWmfWindowExtent = 600;
+const DWORD kShortNameChars = 1024;
+const size_t kPlaceableSize = sizeof(PlaceableHeader);
+
+CRect DefaultRect(CWnd* window) {
+    CRect r(0, 0, kDefaultExtent, kDefaultExtent);
+    if (window) window->GetClientRect(&r);
+    return r;
+}
+
+// Empty when the platform has no short form.
+CString ShortName(const CString& path) {
+    std::vector<wchar_t> buf(kShortNameChars, L'\0');
+    const DWORD n = GetShortPathNameW(path, buf.data(), kShortNameChars);
+    if (n == 0 || n >= kShortNameChars) return CString();
+    return CString(buf.data());
+}
+
+// Program NUL title NUL NUL: the form the platform wants for a metafile's description.
+std::wstring Description(const CString& pictureName) {
+    std::wstring d = GetBaseNameWS(GetModuleFilePath(nullptr));
+    d += L'\r';
+    d += GetBaseName(pictureName).str();
+    d += L"\r\n";
+    for (auto& c : d)
+        if (c == L'\r' || c == L'\n') c = L'\0';
+    return d;
+}
+
+// Pixels to 0.01 mm with the device's factors (integer factors, as the frame was always cut).
+// FALSE for a device that reports no resolution.
+bool ToHimetric(CDC& dc, const CRect& px, CRect& out) {
+    const int hres = dc.GetDeviceCaps(HORZRES), vres = dc.GetDeviceCaps(VERTRES);
+    if (hres <= 0 || vres <= 0) return false;
+    const int fx = (dc.GetDeviceCaps(HORZSIZE) * 100) / hres;
+    const int fy = (dc.GetDeviceCaps(VERTSIZE) * 100) / vres;
+    out = CRect(px.left * fx, px.top * fy, px.right * fx, px.bottom * fy);
+    return true;
+}
+
+// One edge of a frame (0.01 mm) in device pixels, truncated; 0 for a device without size.
+float FrameEdgeToPixels(LONG edge, int res, int sizeMM) {
+    if (sizeMM == 0) return 0.0f;
+    const float v =
+        static_cast<float>(edge) * static_cast<float>(res) / (static_cast<float>(sizeMM) * 100.0f);
+    return std::isfinite(v) ? std::trunc(v) : 0.0f;
+}
+
+HMETAFILE OpenWmf(const CString& name) {
+    HMETAFILE h = GetMetaFileW(name);
+    if (!h) {
+        const CString s = ShortName(name);
+        if (!s.IsEmpty()) h = GetMetaFileW(s);
+    }
+    return h;
+}
+
+HENHMETAFILE OpenEmf(const CString& name) {
+    HENHMETAFILE h = GetEnhMetaFileW(name);
+    if (!h) {
+        const CString s = ShortName(name);
+        if (!s.IsEmpty()) h = GetEnhMetaFileW(s);
+    }
+    return h;
+}
+
+}  // namespace
+
+BOOL MetaFileCreateUseSmallest() { return ReadProductInt(L"Draw", L"MetaFile_Create_UseSmallest", 1) != 0; }
+
+BOOL MetaFileDrawUseBounds() { return ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 1) != 0; }
+
+CRect FitPictureRect(const RECT& rect, double c, double d) {
+    if (!(std::trunc(c) != 0) || !(std::trunc(d) != 0)) return CRect();
+    const long long L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
+    const double W = static_cast<double>(R - L), H = static_cast<double>(B - T);
+    const long long cx = (L + R) / 2, cy = (T + B) / 2;
+    double w, h;
+    if (W / c <= H / d) {
+        w = W;
+        h = W * d / c;
+    } else {
+        w = H * c / d;
+        h = H;
+    }
+    // A picture of absurd proportions (a crafted header) still gives a rectangle of ints.
+    const double limit = 1 << 30;
+    const long long hw = static_cast<long long>(std::clamp(w * 0.5, -limit, limit));
+    const long long hh = static_cast<long long>(std::clamp(h * 0.5, -limit, limit));
+    const long long m = static_cast<long long>(R - L + B - T) / 100 + 1;
+    return CRect(static_cast<int>(cx - hw + m), static_cast<int>(cy - hh + m), static_cast<int>(cx + hw - m),
+                 static_cast<int>(cy + hh - m));
+}
+
+CString FileTimeStamp(const CString& path) {
+    CFileStatus st;
+    __time64_t t = CFile::GetStatus(path, st) ? st.m_mtime.GetTime() : _time64(nullptr);
+    tm local = {};
+    if (_localtime64_s(&local, &t) != 0) return CString();
+    return CString(FormatTime(local, L"%Y%m%d.%H%M%S"));
+}
+
+// ---- MetaFile -------------------------------------------------------------------------------
+
+MetaFile::MetaFile(int kind) : MetaFile(kind, DeliverableMetaFileForm()) {}
+
+MetaFile::MetaFile(int kind, MetaFileForm form) : m_nKind(kind), m_form(form) {}
+
+MetaFile::MetaFile(const CString& name) : MetaFile(kEmf) { MetaFile::SetFileName(name); }
+
+MetaFile::~MetaFile() {
+    if (!m_strTempName.IsEmpty() && FileExistsNetAware(m_strTempName)) {
+        CFile::Remove(m_strTempName);
+        m_strTempName.Empty();
+    }
+    ReleaseRefDC();
+}
+
+void MetaFile::ReleaseRefDC() {
+    if (!m_bRefDCHeld) return;
+    if (m_dc.m_hAttribDC) ::ReleaseDC(m_pRefWnd ? m_pRefWnd->GetSafeHwnd() : nullptr, m_dc.m_hAttribDC);
+    m_dc.SetAttribDC(nullptr);
+    m_bRefDCHeld = 0;
+}
+
+BOOL MetaFile::SetFileName(const CString& name) {
+    if (name.IsEmpty()) return FALSE;
+    const CString ext = GetExtension(name);
+    CString stored = name;
+    if (ext.CompareNoCase(L"WMF") == 0)
+        m_nKind = kWmf;
+    else if (ext.CompareNoCase(L"EMF") == 0)
+        m_nKind = kEmf;
+    else
+        stored += m_nKind == kWmf ? L".wmf" : L".emf";
+    m_strFileName = stored;
+    return TRUE;
+}
+
+CString MetaFile::GetFileName() {
+    if (!m_strFileName.IsEmpty()) return m_strFileName;
+    return GetTempFolder() + (m_nKind == kWmf ? L"Error.Wmf" : L"Error.Emf");
+}
+
+BOOL MetaFile::CreateForWindow(CWnd* window, const CString& name) {
+    if (!name.IsEmpty()) MetaFile::SetFileName(name);
+    m_pRefWnd = window;
+    return MetaFile::Create(window, DefaultRect(window), CString());
+}
+
+HDC MetaFile::StartRecording(int kind, HDC reference, LPCWSTR name, const RECT* frame, LPCWSTR description) {
+    if (kind == kWmf) return CreateMetaFileW(name);
+    return CreateEnhMetaFileW(reference, name, frame, description);
+}
+
+BOOL MetaFile::Create(CWnd* window, const RECT& rect, const CString& name) {
+    if (!name.IsEmpty()) MetaFile::SetFileName(name);
+    m_pRefWnd = window;
+    if (m_dc.m_hDC) return FALSE;  // a recording is already running on this object
+
+    CRect px(rect);
+    if (px.IsRectEmpty()) px = DefaultRect(window);
+    CClientDC screen(window);
+    const CString file = GetFileName();
+
+    CRect frame;
+    bool haveFrame = false;
+    if (m_nKind == kEmf) {
+        haveFrame = ToHimetric(screen, px, frame);
+    } else if (FileExists(file)) {
+        CFile::Remove(file);  // an old WMF is replaced; if it cannot go, the recording says so
+    }
+    CreateFolderTree(GetFolderPart(file));
+
+    const std::wstring description = Description(file);
+    const bool smallest = m_form == MetaFileForm::Viewer || MetaFileCreateUseSmallest();
+    const RECT* pFrame = (smallest || !haveFrame) ? nullptr : &frame;
+
+    HDC h = m_startRecording(m_nKind, screen.m_hDC, file, pFrame, description.c_str());
+    if (!h) h = m_startRecording(m_nKind, screen.m_hDC, L"\"" + file + L"\"", pFrame, nullptr);
+    if (!h) {
+        // The last try goes through the short name, which only an existing file has.
+        bool madeEmpty = false;
+        if (!FileExists(file)) {
+            CFile empty;
+            if (!empty.Open(file, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite)) return FALSE;
+            empty.Close();
+            madeEmpty = true;
+        }
+        const CString shortName = ShortName(file);
+        if (!shortName.IsEmpty()) h = m_startRecording(m_nKind, screen.m_hDC, shortName, pFrame, nullptr);
+        // An empty file would pass for a finished picture (a cache entry, for ever).
+        if (!h && madeEmpty) CFile::Remove(file);
+    }
+    if (h) m_dc.Attach(h);
+    m_bCreated = h ? 1 : 0;
+    return m_bCreated;
+}
+
+CDC* MetaFile::GetRefDC() {
+    if (!m_bCreated) return nullptr;
+    if (!m_dc.m_hAttribDC && m_pRefWnd && !m_bRefDCHeld) {
+        if (HDC h = ::GetDC(m_pRefWnd->GetSafeHwnd())) {
+            m_dc.SetAttribDC(h);
+            m_bRefDCHeld = 1;
+        }
+    }
+    return &m_dc;
+}
+
+BOOL MetaFile::Close() {
+    if (!m_bCreated) return FALSE;
+    ReleaseRefDC();
+    if (m_nKind == kWmf) {
+        if (HMETAFILE h = m_dc.Close()) DeleteMetaFile(h);
+    } else {
+        if (HENHMETAFILE h = m_dc.CloseEnhanced()) DeleteEnhMetaFile(h);
+    }
+    return TRUE;
+}
+
+BOOL MetaFile::DrawInWindow(CWnd* window, const CString& name) {
+    if (!name.IsEmpty()) MetaFile::SetFileName(name);
+    if (!window || !window->GetSafeHwnd() || !FileExists(GetFileName())) return FALSE;
+    CClientDC dc(window);
+    CRect client;
+    window->GetClientRect(&client);
+    MetaFile::Draw(&dc, client);
+    return TRUE;
+}
+
+BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
+    if (!dc || !dc->m_hDC) return FALSE;
+    const CString file = GetFileName();
+    if (!FileExists(file)) return FALSE;
+
+    HMETAFILE wmf = nullptr;
+    HENHMETAFILE emf = nullptr;
+    if (m_nKind == kWmf)
+        wmf = OpenWmf(file);
+    else
+        emf = OpenEmf(file);
+
+    double c = 1024, d = 768;
+    if (dc->m_hAttribDC) {
+        c = ::GetDeviceCaps(dc->m_hAttribDC, HORZRES);
+        d = ::GetDeviceCaps(dc->m_hAttribDC, VERTRES);
+    }
+    if (m_nKind == kWmf && !wmf) {
+        wmf = MetaFile::LoadWmf(file);
+        c = static_cast<double>(m_header.right) - m_header.left;
+        d = static_cast<double>(m_header.bottom) - m_header.top;
+    } else if (emf) {
+        ENHMETAHEADER head = {};
+        if (GetEnhMetaFileHeader(emf, sizeof(head), &head) != 0) {
+            const bool bounds = m_form == MetaFileForm::Extension && MetaFileDrawUseBounds();
+            if (bounds) {
+                c = static_cast<double>(head.rclBounds.right) - head.rclBounds.left;
+                d = static_cast<double>(head.rclBounds.bottom) - head.rclBounds.top;
+            } else {
+                const int hres = dc->GetDeviceCaps(HORZRES), vres = dc->GetDeviceCaps(VERTRES);
+                const int hsize = dc->GetDeviceCaps(HORZSIZE), vsize = dc->GetDeviceCaps(VERTSIZE);
+                c = FrameEdgeToPixels(head.rclFrame.right, hres, hsize) -
+                    FrameEdgeToPixels(head.rclFrame.left, hres, hsize);
+                d = FrameEdgeToPixels(head.rclFrame.bottom, vres, vsize) -
+                    FrameEdgeToPixels(head.rclFrame.top, vres, vsize);
+            }
+        }
+    }
+
+    const CRect dest = FitPictureRect(rect, c, d);
+    if (!dest.IsRectNull()) {
+        if (wmf) {
+            const int oldMode = dc->SetMapMode(MM_ISOTROPIC);
+            const CSize oldWindowExt = dc->SetWindowExt(kWmfWindowExtent, kWmfWindowExtent);
+            const CPoint oldOrigin = dc->SetViewportOrg(dest.left, dest.top);
+            const CSize oldViewportExt = dc->SetViewportExt(dest.Width(), dest.Height());
+            dc->PlayMetaFile(wmf);
+            dc->SetMapMode(oldMode);
+            dc->SetWindowExt(oldWindowExt.cx, oldWindowExt.cy);
+            dc->SetViewportOrg(oldOrigin.x, oldOrigin.y);
+            dc->SetViewportExt(oldViewportExt.cx, oldViewportExt.cy);
+        } else if (emf) {
+            ::PlayEnhMetaFile(dc->m_hDC, emf, &dest);
+        }
+    }
+    if (wmf) DeleteMetaFile(wmf);
+    if (emf) DeleteEnhMetaFile(emf);
+    return TRUE;
+}
+
+HMETAFILE MetaFile::LoadWmf(const CString& name) {
+    if (!name.IsEmpty()) MetaFile::SetFileName(name);
+    const CString file = GetFileName();
+    if (!FileExists(file)) return nullptr;
+    if (m_strTempName.IsEmpty()) {
+        if (ReadPlaceableHeader(file, m_header)) SetTempName(LoadWmfViaTemp(file));
+    }
+    if (m_strTempName.IsEmpty()) return nullptr;
+    return OpenWmf(m_strTempName);
+}
+
+CString LoadWmfViaTemp(const CString& source) {
+    static volatile LONG serial = 0;
+    const std::wstring folder = AddSeparator(GetTempFolderWS(), L'\\') + L"WMF.tmp";
+    CreateFolderTreeWS(folder);
+    // Two drawings of one picture (two threads, two processes) must not write one copy.
+    CString unique;
+    unique.Format(L"%lu_%ld_", GetCurrentProcessId(), InterlockedIncrement(&serial));
+    const CString target = CString(folder) + L"\\" + unique + GetFileNamePart(source);
+    DeleteAtExit(CString(folder));
+    DeleteAtExit(target);
+
+    FilePtr in = Open_File(source, L"rb", 10);
+    if (!in) {
+        DbgDumpText(L"Can't open rb  " + source.str());
+        return CString();
+    }
+    FilePtr out = Open_File(target, L"wb", 10);
+    if (!out) {
+        DbgDumpText(L"Can't open wb  " + target.str());
+        return CString();
+    }
+    // Streamed, so a large picture costs no memory of its size.
+    std::vector<char> buf(64 * 1024);
+    bool ok = fseek(in.get(), static_cast<long>(kPlaceableSize), SEEK_SET) == 0;
+    while (ok) {
+        const size_t got = fread(buf.data(), 1, buf.size(), in.get());
+        if (got == 0) break;
+        ok = fwrite(buf.data(), 1, got, out.get()) == got;
+    }
+    ok = fclose(out.release()) == 0 && ok;
+    if (!ok) {
+        CFile::Remove(target);
+        return CString();
+    }
+    return target;
+}
+
+// ---- MetaFileSE -----------------------------------------------------------------------------
+
+CString MetaFileSE::BaseFolder() { return GetTempFolder() + kSEFolder; }
+CString MetaFileSE::PictureFolder() { return BaseFolder() + kSEPictures; }
+CString MetaFileSE::CacheFolder() { return BaseFolder() + kSECache; }
+CString MetaFileSE::RecentFolder() { return BaseFolder() + kSERecent; }
+
+BOOL MetaFileSE::UniqueName(const CString& prefix) {
+    static volatile LONG counter = 0;
+    const LONG n = InterlockedIncrement(&counter);
+    CString name;
+    name.Format(L"%s%s%03d", static_cast<LPCWSTR>(PictureFolder()),
+                static_cast<LPCWSTR>((prefix.IsEmpty() ? CString(L"_") : prefix) + L"\\" +
+                                     CString(FormatNow(L"%H%M%S")) + L"_"),
+                static_cast<int>(n));
+    MetaFile::SetFileName(name);
+    return TRUE;
+}
+
+CDC* MetaFileSE::CreateRecording(CWnd* window, const RECT& rect, BOOL deleteAtUnload) {
+    if (m_strFileName.IsEmpty()) UniqueName(L"mfse");
+    if (!window) window = AfxGetMainWnd();
+    if (MetaFile::Create(window, rect, CString()) && deleteAtUnload) {
+        static DelFileE unloadList;
+        unloadList.Add(GetFileName());
+    }
+    return MetaFile::GetRefDC();
+}
