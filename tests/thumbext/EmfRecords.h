@@ -1,0 +1,91 @@
+// Reading back what a recorded EMF picture holds: its records, the fonts it creates and the
+// texts it draws (string and reference point), its header and its first bytes, so that a
+// drawing is checked by its records and by measured metrics, never by glyph pixels.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace emfrec {
+
+// Every record of the picture, each as its bytes; empty when the file is no EMF.
+inline std::vector<std::vector<BYTE>> Records(const std::wstring& path) {
+    std::vector<std::vector<BYTE>> out;
+    HENHMETAFILE h = GetEnhMetaFileW(path.c_str());
+    if (!h) return out;
+    const UINT size = GetEnhMetaFileBits(h, 0, nullptr);
+    std::vector<BYTE> bits(size);
+    if (size) GetEnhMetaFileBits(h, size, bits.data());
+    DeleteEnhMetaFile(h);
+    for (size_t off = 0; off + sizeof(EMR) <= bits.size();) {
+        const auto* rec = reinterpret_cast<const EMR*>(bits.data() + off);
+        if (rec->nSize < sizeof(EMR) || off + rec->nSize > bits.size()) break;
+        out.emplace_back(bits.begin() + off, bits.begin() + off + rec->nSize);
+        off += rec->nSize;
+    }
+    return out;
+}
+
+inline DWORD TypeOf(const std::vector<BYTE>& rec) { return reinterpret_cast<const EMR*>(rec.data())->iType; }
+
+// The logical fonts that the picture creates, in order.
+inline std::vector<LOGFONTW> Fonts(const std::vector<std::vector<BYTE>>& recs) {
+    std::vector<LOGFONTW> out;
+    for (const auto& rec : recs) {
+        if (TypeOf(rec) != EMR_EXTCREATEFONTINDIRECTW) continue;
+        out.push_back(reinterpret_cast<const EMREXTCREATEFONTINDIRECTW*>(rec.data())->elfw.elfLogFont);
+    }
+    return out;
+}
+
+struct Text {
+    std::wstring text;
+    POINTL at{};        // the reference point
+    DWORD options = 0;  // ETO_* flags
+    RECTL clip{};       // the clipping or opaquing rectangle (with ETO_CLIPPED / ETO_OPAQUE)
+};
+
+// The texts that the picture draws, in order.
+inline std::vector<Text> Texts(const std::vector<std::vector<BYTE>>& recs) {
+    std::vector<Text> out;
+    for (const auto& rec : recs) {
+        if (TypeOf(rec) != EMR_EXTTEXTOUTW) continue;
+        const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(rec.data());
+        Text x;
+        x.at = t->emrtext.ptlReference;
+        x.options = t->emrtext.fOptions;
+        x.clip = t->emrtext.rcl;
+        const size_t off = t->emrtext.offString, n = t->emrtext.nChars;
+        if (off + n * sizeof(wchar_t) <= rec.size())
+            x.text.assign(reinterpret_cast<const wchar_t*>(rec.data() + off), n);
+        out.push_back(x);
+    }
+    return out;
+}
+
+// The picture's header; all zero when the file is no EMF.
+inline ENHMETAHEADER Header(const std::wstring& path) {
+    ENHMETAHEADER head = {};
+    if (HENHMETAFILE h = GetEnhMetaFileW(path.c_str())) {
+        GetEnhMetaFileHeader(h, sizeof(head), &head);
+        DeleteEnhMetaFile(h);
+    }
+    return head;
+}
+
+// The file's first n bytes (fewer when it is shorter; none when it is missing).
+inline std::vector<BYTE> Head(const std::wstring& path, size_t n) {
+    std::vector<BYTE> out(n);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    DWORD got = 0;
+    if (n) ReadFile(h, out.data(), static_cast<DWORD>(n), &got, nullptr);
+    CloseHandle(h);
+    out.resize(got);
+    return out;
+}
+
+}  // namespace emfrec
