@@ -1,0 +1,173 @@
+// The thumbnail builder: the choice of a document's picture, the kind tints, the encoding frame
+// colours, the icon sides, and bitmaps of the requested size.
+// test-link: velthumb variant_metafile_ext velcore variant_locks_kernel
+// test-timeout: 120
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "foundation/Folders.h"
+#include "tests/foundation/ScratchDir.h"
+#include "tests/thumbext/TempRedirect.h"
+#include "thumbext/CachePath.h"
+#include "thumbext/DocIB.h"
+#include "thumbext/DocKind.h"
+
+namespace {
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    DWORD n = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    CloseHandle(f);
+}
+
+void WriteEmf(const std::wstring& path) {
+    HDC dc = CreateEnhMetaFileW(nullptr, path.c_str(), nullptr, nullptr);
+    ASSERT_NE(nullptr, dc);
+    Rectangle(dc, 10, 10, 200, 120);
+    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class DocIBChoice : public ::testing::Test {
+protected:
+    ScratchDir docs_{L"docib_docs"};
+    ScratchDir temp_{L"docib_temp"};
+    TempRedirect redirect_{temp_.path() + L"\\"};
+
+    std::wstring Doc(const wchar_t* name) const { return docs_.path() + L"\\" + name; }
+    static std::wstring Cache(const std::wstring& doc) {
+        return std::wstring(static_cast<LPCWSTR>(MakeCacheEmfPath(CString(doc.c_str()), 0)));
+    }
+    static std::wstring Choose(const std::wstring& doc) {
+        DocIB ib(CString(doc.c_str()));
+        return std::wstring(static_cast<LPCWSTR>(ib.BuildDocumentEmf()));
+    }
+};
+
+}  // namespace
+
+TEST(DocIBTables, EncodingFrameColours) {
+    const struct {
+        int code;
+        COLORREF color;
+    } cases[] = {{0, CLR_INVALID},         {8, RGB(230, 230, 128)}, {16, RGB(255, 128, 255)},
+                 {17, RGB(128, 230, 230)}, {32, RGB(255, 64, 128)}, {33, RGB(64, 128, 128)},
+                 {65, RGB(230, 230, 230)}, {74, RGB(128, 192, 128)}, {7, RGB(0, 0, 0)}};
+    for (const auto& c : cases) EXPECT_EQ(c.color, EncodingFrameColor(c.code)) << c.code;
+}
+
+TEST(DocIBTables, IconSidesFollowTheSmallerDimension) {
+    const int cases[][2] = {{1, 4},    {16, 4},   {17, 8},   {32, 8},   {33, 16},  {64, 16},  {65, 32},
+                            {96, 32},  {128, 32}, {129, 48}, {192, 48}, {193, 48}, {256, 64}, {600, 148}};
+    for (const auto& c : cases) EXPECT_EQ(c[1], IconSideFor(c[0])) << c[0];
+}
+
+TEST(DocIBTables, OnlyAnAllZeroSizeMeansTheDefault) {
+    const struct {
+        SIZE in, out;
+    } cases[] = {{{0, 0}, {600, 600}}, {{0, 100}, {0, 100}}, {{100, 0}, {100, 0}}, {{96, 48}, {96, 48}}};
+    for (const auto& c : cases) {
+        const SIZE got = ThumbnailSize(c.in);
+        EXPECT_EQ(c.out.cx, got.cx);
+        EXPECT_EQ(c.out.cy, got.cy);
+    }
+}
+
+TEST(DocIBTables, KindTintsOfAWhiteWindow) {
+    const struct {
+        const wchar_t* path;
+        COLORREF tint;
+    } cases[] = {{L"C:\\d\\a.csv", RGB(245, 235, 255)}, {L"C:\\d\\a.TSV", RGB(245, 235, 255)},
+                 {L"C:\\d\\a.txt", RGB(235, 255, 255)}, {L"C:\\d\\a.stl", RGB(245, 255, 235)},
+                 {L"C:\\d\\a.xyz", RGB(255, 255, 255)}, {L"a.csv", RGB(255, 255, 255)}};
+    for (const auto& c : cases) EXPECT_EQ(c.tint, KindBackgroundColor(CString(c.path), RGB(255, 255, 255))) << c.path;
+}
+
+TEST(DocKindLists, EntriesMatchExactlyAndAnEmptyEntryMatchesNoExtension) {
+    EXPECT_TRUE(ExtensionInList(CString(L"log"), CString(L"txt\r\nlog\r\n")));
+    EXPECT_FALSE(ExtensionInList(CString(L"LOG"), CString(L"txt\r\nlog\r\n")));
+    EXPECT_FALSE(ExtensionInList(CString(L""), CString(L"txt\r\nlog\r\n")));
+    EXPECT_TRUE(ExtensionInList(CString(L""), CString(L"txt\r\n\r\nlog\r\n")));
+}
+
+TEST_F(DocIBChoice, AnEmfDocumentIsItsOwnPicture) {
+    const std::wstring doc = Doc(L"Report.EMF");
+    WriteEmf(doc);
+    EXPECT_EQ(doc, Choose(doc));
+}
+
+TEST_F(DocIBChoice, AFullSideEmfIsUsedAndNoCacheIsWritten) {
+    const std::wstring doc = Doc(L"a.txt");
+    WriteBytes(doc, "hello\r\n");
+    WriteEmf(doc + L".emf");
+    EXPECT_EQ(doc + L".emf", Choose(doc));
+    EXPECT_FALSE(Exists(Cache(doc)));
+}
+
+TEST_F(DocIBChoice, ARenderedCacheIsPreferredOverTheSiblingEmf) {
+    const std::wstring doc = Doc(L"b.txt");
+    WriteBytes(doc, "hello\r\nworld\r\n");
+    WriteEmf(Doc(L"b.emf"));
+    const std::wstring cache = Cache(doc);
+    EXPECT_EQ(cache, Choose(doc));
+    EXPECT_TRUE(Exists(cache));
+}
+
+TEST_F(DocIBChoice, AnUnlistedKindWithoutSideEmfHasNoPicture) {
+    const std::wstring doc = Doc(L"c.xyz");
+    WriteBytes(doc, "data");
+    EXPECT_EQ(L"", Choose(doc));
+    WriteEmf(Doc(L"c.emf"));
+    EXPECT_EQ(Doc(L"c.emf"), Choose(doc));
+}
+
+TEST_F(DocIBChoice, AnEmptyCsvGetsACachePictureOfAnEmptyTable) {
+    const std::wstring doc = Doc(L"empty.csv");
+    WriteBytes(doc, "");
+    EXPECT_EQ(Cache(doc), Choose(doc));
+    EXPECT_TRUE(Exists(Cache(doc)));
+}
+
+// A document that cannot be read when first seen must not leave a blank picture in the cache,
+// where it would stay for good.
+TEST_F(DocIBChoice, AnUnreadableDocumentGetsNoCachePictureUntilItCanBeRead) {
+    for (const wchar_t* name : {L"locked.txt", L"locked.csv"}) {
+        const std::wstring doc = Doc(name);
+        WriteBytes(doc, "x,1\r\ny,2\r\n");
+        HANDLE lock = CreateFileW(doc.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+        EXPECT_EQ(L"", Choose(doc)) << name;
+        EXPECT_FALSE(Exists(Cache(doc))) << name;
+        CloseHandle(lock);
+        EXPECT_EQ(Cache(doc), Choose(doc)) << name;
+        EXPECT_TRUE(Exists(Cache(doc))) << name;
+    }
+}
+
+TEST_F(DocIBChoice, BitmapsHaveTheRequestedSizeAndAMissingDocumentHasNone) {
+    const std::wstring doc = Doc(L"d.csv");
+    WriteBytes(doc, "a,b\r\n1,2\r\n");
+    const struct {
+        SIZE ask;
+        LONG w, h;
+    } cases[] = {{{0, 0}, 600, 600}, {{96, 48}, 96, 48}, {{16, 16}, 16, 16}};
+    for (const auto& c : cases) {
+        DocIB ib(CString(doc.c_str()));
+        HBITMAP bmp = ib.GetBitmap(&c.ask);
+        ASSERT_NE(nullptr, bmp);
+        BITMAP bm{};
+        GetObjectW(bmp, sizeof(bm), &bm);
+        EXPECT_EQ(c.w, bm.bmWidth);
+        EXPECT_EQ(c.h, bm.bmHeight);
+        DeleteObject(bmp);
+    }
+    DocIB missing(CString((docs_.path() + L"\\gone.csv").c_str()));
+    SIZE size{0, 0};
+    EXPECT_EQ(nullptr, missing.GetBitmap(&size));
+    EXPECT_EQ(nullptr, missing.GetFileIcon(32));
+}

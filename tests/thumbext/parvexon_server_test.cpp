@@ -1,0 +1,173 @@
+// The extension object and the exports' work, in-process: pointer checks, the size and flags of
+// GetLocation, registration failures, and the unload query's GDI+ shut-down.
+// test-serial
+// test-link: parvexon_server velthumb variant_metafile_ext velcore variant_locks_kernel
+#include <gtest/gtest.h>
+#include <olectl.h>
+#include <windows.h>
+
+#include <string>
+
+#include "services/UseGdiPlus.h"
+#include "tests/foundation/ScratchDir.h"
+#include "thumbext/server/ClassFactory.h"
+#include "thumbext/server/Parvelle.h"
+
+namespace {
+
+template <class T>
+struct ComPtr {
+    T* p = nullptr;
+    ~ComPtr() {
+        if (p) p->Release();
+    }
+};
+
+void NewObject(REFIID riid, void** out) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(S_OK, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory, reinterpret_cast<void**>(&factory.p)));
+    ASSERT_EQ(S_OK, factory.p->CreateInstance(nullptr, riid, out));
+}
+
+}  // namespace
+
+TEST(ParvelleObject, NullOutPointersAnswerEPointer) {
+    ComPtr<IExtractImage> extract;
+    NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
+    ASSERT_NE(nullptr, extract.p);
+    ComPtr<IQueryInfo> info;
+    ASSERT_EQ(S_OK, extract.p->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(&info.p)));
+    ComPtr<IPersistFile> file;
+    ASSERT_EQ(S_OK, extract.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)));
+
+    EXPECT_EQ(E_POINTER, extract.p->Extract(nullptr));
+    EXPECT_EQ(E_POINTER, info.p->GetInfoTip(0, nullptr));
+    EXPECT_EQ(E_POINTER, info.p->GetInfoFlags(nullptr));
+    EXPECT_EQ(E_POINTER, file.p->GetClassID(nullptr));
+    EXPECT_EQ(E_POINTER, file.p->GetCurFile(nullptr));
+    EXPECT_EQ(E_POINTER, extract.p->QueryInterface(IID_IUnknown, nullptr));
+    EXPECT_EQ(E_POINTER, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory, nullptr));
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, ServerGetClassObject(IID_IUnknown, IID_IClassFactory, &none));
+    EXPECT_EQ(nullptr, none);
+}
+
+TEST(ParvelleObject, MissingOrNullPathGivesNoBitmapAndTheMissingText) {
+    ComPtr<IExtractImage> extract;
+    NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
+    ComPtr<IPersistFile> file;
+    ASSERT_EQ(S_OK, extract.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)));
+    ComPtr<IQueryInfo> info;
+    ASSERT_EQ(S_OK, extract.p->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(&info.p)));
+
+    for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"C:\\no\\such\\file_vtx.csv"}) {
+        ASSERT_EQ(S_OK, file.p->Load(name, STGM_READ));
+        HBITMAP bmp = reinterpret_cast<HBITMAP>(1);
+        EXPECT_EQ(S_OK, extract.p->Extract(&bmp));
+        EXPECT_EQ(nullptr, bmp);
+        LPWSTR tip = nullptr;
+        ASSERT_EQ(S_OK, info.p->GetInfoTip(0, &tip));
+        ASSERT_NE(nullptr, tip);
+        EXPECT_STREQ(L"ファイルが存在しません", tip);
+        CoTaskMemFree(tip);
+    }
+    DWORD flags = 7;
+    EXPECT_EQ(E_NOTIMPL, info.p->GetInfoFlags(&flags));
+    EXPECT_EQ(0u, flags);
+}
+
+TEST(ParvelleObject, GetLocationAnswersPendingOnlyForAsync) {
+    ComPtr<IExtractImage> extract;
+    NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
+    const struct {
+        DWORD flags;
+        HRESULT want;
+    } cases[] = {{0, S_OK}, {IEIFLAG_ASYNC, E_PENDING}, {IEIFLAG_ASPECT | IEIFLAG_ASYNC, E_PENDING},
+                 {IEIFLAG_ASPECT, S_OK}};
+    for (const auto& c : cases) {
+        SIZE size{96, 48};
+        DWORD priority = 0, flags = c.flags;
+        wchar_t buf[MAX_PATH] = L"untouched";
+        EXPECT_EQ(c.want, extract.p->GetLocation(buf, MAX_PATH, &priority, &size, 32, &flags)) << c.flags;
+        EXPECT_STREQ(L"untouched", buf);
+    }
+}
+
+TEST(ParvelleTip, TaskMemoryCopyHoldsTheWholeTextAndATerminator) {
+    for (const wchar_t* text : {L"", L"a", L"日本語のテキスト\r\n二行目"}) {
+        LPWSTR copy = CopyTipToTaskMemory(CString(text));
+        ASSERT_NE(nullptr, copy);
+        EXPECT_STREQ(text, copy);
+        CoTaskMemFree(copy);
+    }
+}
+
+TEST(ParvexonServer, RegistrationAnswersAFailureWhenTheWritesFail) {
+    const std::wstring base = L"Software\\VelmoraTest\\parvexon_reg_" + std::to_wstring(GetCurrentProcessId());
+    HKEY writable = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &writable, nullptr));
+    EXPECT_EQ(S_OK, RegisterParvelleClass(writable, L"C:\\x\\Parvexon.dll"));
+    wchar_t value[MAX_PATH] = L"";
+    DWORD bytes = sizeof(value);
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(writable, L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
+                                          nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes));
+    EXPECT_STREQ(L"C:\\x\\Parvexon.dll", value);
+    bytes = sizeof(value);
+    EXPECT_NE(ERROR_SUCCESS, RegGetValueW(writable, L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
+                                          L"ThreadingModel", RRF_RT_REG_SZ, nullptr, value, &bytes));
+    bytes = sizeof(value);
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(writable, L"Parv.Elle\\CLSID", nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes));
+    EXPECT_STREQ(L"{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}", value);
+
+    // A key deleted under the handle refuses every write through it.
+    RegDeleteTreeW(writable, nullptr);
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CURRENT_USER, base.c_str()));
+    EXPECT_EQ(SELFREG_E_CLASS, RegisterParvelleClass(writable, L"C:\\x\\Parvexon.dll"));
+    RegCloseKey(writable);
+    RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, base.c_str());
+}
+
+TEST(ParvexonServer, UnloadQueryCountsObjectsAndLeavesGdiPlusToARunningDrawing) {
+    {
+        ComPtr<IExtractImage> extract;
+        NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
+        EXPECT_EQ(S_FALSE, ServerCanUnloadNow(nullptr));
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(S_OK, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory, reinterpret_cast<void**>(&factory.p)));
+        extract.p->Release();
+        extract.p = nullptr;
+        EXPECT_EQ(S_FALSE, ServerCanUnloadNow(nullptr)) << "an outside factory reference";
+    }
+    EXPECT_EQ(S_OK, ServerCanUnloadNow(nullptr));
+
+    if (!UseGdiPlus::IsAllowed()) GTEST_SKIP() << "GDI+ is switched off in this prefix";
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE finish = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    struct Shared {
+        HANDLE started, finish;
+    } shared{started, finish};
+    HANDLE drawing = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            GdiPlusInUse use;
+            SetEvent(s->started);
+            WaitForSingleObject(s->finish, 10000);
+            return use.IsOn() ? 0 : 1;
+        },
+        &shared, 0, nullptr);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, 10000));
+    EXPECT_EQ(S_OK, ServerCanUnloadNow(nullptr));
+    EXPECT_TRUE(UseGdiPlus::IsStarted()) << "shut down under a running drawing";
+    SetEvent(finish);
+    WaitForSingleObject(drawing, 10000);
+    DWORD code = 9;
+    GetExitCodeThread(drawing, &code);
+    EXPECT_EQ(0u, code);
+    EXPECT_FALSE(UseGdiPlus::IsStarted()) << "the deferred shut-down follows the drawing";
+    CloseHandle(drawing);
+    CloseHandle(started);
+    CloseHandle(finish);
+}

@@ -1,0 +1,290 @@
+#include "thumbext/DocIB.h"
+
+#include <shellapi.h>
+
+#include "classlib/CArchive.h"
+#include "classlib/CDC.h"
+#include "classlib/CFile.h"
+#include "foundation/FileWait.h"
+#include "foundation/Folders.h"
+#include "foundation/Locks.h"
+#include "foundation/Paths.h"
+#include "foundation/StrUtil.h"
+#include "services/DbgDump.h"
+#include "services/Draw3D.h"
+#include "services/Env.h"
+#include "thumbext/BDocCSV_D.h"
+#include "thumbext/CachePath.h"
+#include "thumbext/ColorHSV.h"
+#include "thumbext/DocHead.h"
+#include "thumbext/DocKind.h"
+#include "thumbext/ExtHelpers.h"
+#include "thumbext/ExtSettings.h"
+#include "thumbext/MetaFile.h"
+#include "thumbext/TextToEmf.h"
+#include "thumbext/TitlePicture.h"
+
+namespace {
+
+// The module this code is linked into: the extension's DLL in the shell, a test program in tests.
+CString OwnModulePath() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&OwnModulePath), &self);
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(self, path, MAX_PATH);
+    return CString(path);
+}
+
+// The product store the thumbnails read, opened once per process.
+Env& ThumbnailSettings() {
+    static Env store(L"Velmora");
+    return store;
+}
+
+BOOL RunningInExplorer() {
+    wchar_t exe[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return FindNoCase(exe, L"explorer.exe") >= 0;
+}
+
+class ScreenDC {
+public:
+    ScreenDC() : m_dc(GetDC(nullptr)) {}
+    ~ScreenDC() {
+        if (m_dc) ReleaseDC(nullptr, m_dc);
+    }
+    ScreenDC(const ScreenDC&) = delete;
+    ScreenDC& operator=(const ScreenDC&) = delete;
+    HDC get() const { return m_dc; }
+
+private:
+    HDC m_dc;
+};
+
+class MemoryDC {
+public:
+    explicit MemoryDC(HDC compatible) : m_dc(CreateCompatibleDC(compatible)) {}
+    ~MemoryDC() {
+        if (m_dc) DeleteDC(m_dc);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    HDC get() const { return m_dc; }
+
+private:
+    HDC m_dc;
+};
+
+// A bitmap that is deleted unless it is handed out.
+class OwnedBitmap {
+public:
+    explicit OwnedBitmap(HBITMAP bitmap) : m_bitmap(bitmap) {}
+    ~OwnedBitmap() {
+        if (m_bitmap) DeleteObject(m_bitmap);
+    }
+    OwnedBitmap(const OwnedBitmap&) = delete;
+    OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+    HBITMAP get() const { return m_bitmap; }
+    HBITMAP release() {
+        HBITMAP b = m_bitmap;
+        m_bitmap = nullptr;
+        return b;
+    }
+
+private:
+    HBITMAP m_bitmap;
+};
+
+// Selects an object into a context and selects the previous one back at the end of the scope.
+class Selection {
+public:
+    Selection(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(SelectObject(dc, object)) {}
+    ~Selection() {
+        if (m_old) SelectObject(m_dc, m_old);
+    }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
+private:
+    HDC m_dc;
+    HGDIOBJ m_old;
+};
+
+class GdiObject {
+public:
+    explicit GdiObject(HGDIOBJ object) : m_object(object) {}
+    ~GdiObject() {
+        if (m_object) DeleteObject(m_object);
+    }
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    HGDIOBJ get() const { return m_object; }
+
+private:
+    HGDIOBJ m_object;
+};
+
+}  // namespace
+
+COLORREF EncodingFrameColor(int code) {
+    switch (code) {
+    case 8: return RGB(230, 230, 128);
+    case 16: return RGB(255, 128, 255);
+    case 17: return RGB(128, 230, 230);
+    case 32: return RGB(255, 64, 128);
+    case 33: return RGB(64, 128, 128);
+    case 65: return RGB(230, 230, 230);
+    case 74: return RGB(128, 192, 128);
+    case 0: return CLR_INVALID;
+    default: return RGB(0, 0, 0);
+    }
+}
+
+int KindHueTurn(const CString& path) {
+    if (IsCsvKind(path)) return 270;
+    if (IsTextKind(path)) return 180;
+    if (IsShellExtKind(path)) return 90;
+    return 0;
+}
+
+COLORREF KindBackgroundColor(const CString& path, COLORREF window) {
+    const int turn = KindHueTurn(path);
+    if (turn == 0) return window;
+    ColorHSV hsv(window);
+    hsv.TurnHue(turn);
+    return hsv.ToColorRef();
+}
+
+int IconSideFor(int m) {
+    if (m <= 16) return 4;
+    if (m <= 32) return 8;
+    if (m <= 64) return 16;
+    if (m <= 128) return 32;
+    if (m <= 192) return 48;
+    return (m / 16) * 4;
+}
+
+SIZE ThumbnailSize(const SIZE& requested) {
+    if (requested.cx == 0 && requested.cy == 0) return SIZE{600, 600};
+    return requested;
+}
+
+BOOL DocIB::MakeCsvCache(const CString& cache) {
+    CFileStatus status;
+    if (!CFile::GetStatus(m_path, status)) return FALSE;
+    BDocCSV_D doc;
+    if (status.m_size != 0) {
+        CFile file;
+        if (!FileWait::OpenRead(m_path, file, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+        BOOL loaded;
+        {
+            CArchive ar(&file, CArchive::load, 4096);
+            loaded = doc.Serialize(ar);
+            ar.Close();
+        }
+        file.Close();
+        // A picture of part of the table would stay in the cache for good.
+        if (!loaded) return FALSE;
+    }
+    doc.SaveAsEmf(cache, CSize(0, 0));
+    return FileExistsWS(cache);
+}
+
+CString DocIB::BuildDocumentEmf() {
+    CString r = m_path;
+    if (GetExtensionLower(m_path) != L"emf") {
+        const CString fullSide = m_path + L".emf";
+        CString cache = MakeCacheEmfPath(m_path, 0);
+        if (!FileExistsWS(cache) && FileExistsNetAware(fullSide)) cache = fullSide;
+        if (FileExistsNetAware(cache)) {
+            r = cache;
+        } else if (IsCsvKind(m_path)) {
+            if (MakeCsvCache(cache)) r = cache;
+        } else if (IsTextKind(m_path)) {
+            if (RenderTextDocumentEmf(m_path, cache, FALSE)) r = cache;
+        }
+        if (!(GetExtensionLower(r) == L"emf" && FileExistsWS(r))) {
+            const CString sibling = GetFolderPart(m_path) + L"\\" + GetBaseName(m_path) + L".emf";
+            if (FileExistsNetAware(fullSide)) r = fullSide;
+            else if (FileExists(sibling)) r = sibling;
+        }
+    }
+    if (GetExtensionLower(r) != L"emf") {
+        r.Empty();
+        if (ReadProductInt(L"DocIB", L"MakeTitleMF", 0) != 0) r = MakeTitleEmf(m_path);
+    }
+    return r;
+}
+
+HICON DocIB::GetFileIcon(int side) {
+    if (!FileExistsWS(m_path)) return nullptr;
+    SHFILEINFOW info{};
+    UINT flags = SHGFI_ICON | (side <= 16 ? SHGFI_SMALLICON : 0);
+    if (!SHGetFileInfoW(m_path, 0, &info, sizeof(info), flags)) return nullptr;
+    return info.hIcon;
+}
+
+HBITMAP DocIB::GetBitmap(const SIZE* size) {
+    if (!FileExistsWS(m_path)) return nullptr;
+    _MutexS_ lock(L"DocIB::GetBitmap");
+    lock.Lock(INFINITE);
+    ScopedUnlock unlock(&lock);
+
+    const CString emf = BuildDocumentEmf();
+    if (emf.IsEmpty() || !FileExistsWS(emf)) return nullptr;
+
+    const SIZE want = ThumbnailSize(size ? *size : SIZE{0, 0});
+    const int width = want.cx, height = want.cy;
+    const CRect image(0, 0, width, height);
+
+    ScreenDC screen;
+    if (!screen.get()) return nullptr;
+    OwnedBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+    MemoryDC memory(screen.get());
+    if (!bitmap.get() || !memory.get()) return nullptr;
+    {
+        Selection selectBitmap(memory.get(), bitmap.get());
+        CBorrowedDC dc(memory.get());
+
+        Env& settings = ThumbnailSettings();
+        const int drawIcon = settings.ReadInt(L"DocIB", L"DrawIconInImage", RunningInExplorer() ? 1 : 0);
+        const int frameWidth = settings.ReadInt(L"DocIB", L"DrawEncodeFrameWidth", 1);
+
+        const COLORREF background = KindBackgroundColor(m_path, GetSysColor(COLOR_WINDOW));
+        {
+            GdiObject brush(CreateSolidBrush(background));
+            FillRect(memory.get(), &image, static_cast<HBRUSH>(brush.get()));
+        }
+        DrawIndicator(&dc, image, background, kStyleRaised, CSize(1, 1), CSize(1, 1), FALSE);
+
+        int code = DetectTextEncodingHead(m_path);
+        if (code == 0) code = DetectTextEncodingFile(m_path);
+        const COLORREF frame = EncodingFrameColor(code);
+        if (frame != CLR_INVALID) {
+            GdiObject pen(CreatePen(PS_SOLID, frameWidth, frame));
+            Selection selectPen(memory.get(), pen.get());
+            Selection selectBrush(memory.get(), GetStockObject(NULL_BRUSH));
+            Rectangle(memory.get(), 0, 0, width, height);
+        }
+
+        {
+            MetaFile picture(MetaFile::kEmf);
+            picture.SetFileName(emf);
+            picture.Draw(&dc, image);
+        }
+
+        const CString temp = GetTempFolder();
+        if (!temp.IsEmpty() && emf.Find(temp) >= 0) TouchFile(emf, 0);
+
+        if (drawIcon != 0) {
+            const int side = IconSideFor(width < height ? width : height);
+            if (HICON icon = GetFileIcon(side)) {
+                DrawIconEx(memory.get(), 1, 1, icon, side, side, 0, nullptr, DI_NORMAL);
+                DestroyIcon(icon);
+            }
+        }
+    }
+    LogMessage(OwnModulePath() + L"\t" + m_path);
+    return bitmap.release();
+}

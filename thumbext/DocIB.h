@@ -1,0 +1,44 @@
+// DocIB: the extension's worker for one document. The COM object builds one on the stack for
+// each request; it finds or makes the EMF that pictures the document and paints the thumbnail
+// bitmap: a background tinted by the kind of document, a raised frame, a frame coloured by the
+// text encoding, the picture fitted in, and optionally the shell's icon in the corner.
+#pragma once
+#include <windows.h>
+#include "classlib/CString.h"
+
+// Colour of the encoding frame for an encoding code; CLR_INVALID for a code that draws none.
+COLORREF EncodingFrameColor(int code);
+// Hue turn of the background, in degrees, for the document's kind (0: the window colour as is).
+int KindHueTurn(const CString& path);
+// The background colour of a thumbnail: the window colour, its hue turned by KindHueTurn.
+COLORREF KindBackgroundColor(const CString& path, COLORREF window);
+// Side of the corner icon for a thumbnail whose smaller dimension is m pixels.
+int IconSideFor(int m);
+// The size a thumbnail is drawn at: (0, 0) stands for 600 x 600; anything else as given.
+SIZE ThumbnailSize(const SIZE& requested);
+
+class DocIB {
+public:
+    explicit DocIB(const CString& path) : m_path(path) {}
+    virtual ~DocIB() = default;
+    DocIB(const DocIB&) = delete;
+    DocIB& operator=(const DocIB&) = delete;
+
+    // The full path of an existing EMF that pictures the document, or empty. On the way it may
+    // write the document's cache EMF (CSV and text kinds) or a title picture. A CSV or text
+    // document that cannot be read gets no cache picture, so that it is drawn once it can be.
+    virtual CString BuildDocumentEmf();
+    // The shell's icon of the document (small for a side of 16 or less), or null when the
+    // document does not exist; the caller destroys it.
+    virtual HICON GetFileIcon(int side);
+    // The thumbnail, a screen-compatible bitmap owned by the caller; null when the document is
+    // missing or has no picture. Whole drawings are serialised across threads and processes.
+    virtual HBITMAP GetBitmap(const SIZE* size);
+    virtual CString GetPath() { return m_path; }
+
+private:
+    // Draws the CSV document into cache; FALSE (and no file) when it cannot be read.
+    BOOL MakeCsvCache(const CString& cache);
+
+    CString m_path;
+};

@@ -1,0 +1,142 @@
+#include "thumbext/server/Parvelle.h"
+
+#include <cwctype>
+#include <new>
+
+#include "classlib/CFile.h"
+#include "foundation/Folders.h"
+#include "foundation/Paths.h"
+#include "thumbext/DocIB.h"
+#include "thumbext/InfoReports.h"
+
+const CLSID CLSID_Parvelle = {0xE5DF01A5, 0xDA8F, 0x4398, {0xA9, 0x9D, 0x94, 0xA0, 0x4B, 0x04, 0xCA, 0x2F}};
+
+std::atomic<long>& ServerLockCount() {
+    static std::atomic<long> count{0};
+    return count;
+}
+
+CString ParvelleTipText(const CString& path) {
+    if (!FileExistsWS(path)) return CString(L"ファイルが存在しません");
+    const CString ext = GetExtensionLower(path);
+    CString text;
+    CFileStatus status;
+    const ULONGLONG size = CFile::GetStatus(path, status) ? status.m_size : 0;
+    if (size > 0 && size <= 0xA00000 && IsTextFile(path)) text = ReportTextFile(path);
+    if (ext == L"tga") text = ReportTgaImage(path);
+    else if (ext == L"stl") text = ReportStlModel(path);
+    int end = text.GetLength();
+    while (end > 0 && std::iswspace(text[end - 1])) end--;
+    text = text.Left(end);
+    if (text.IsEmpty()) text = GetFileNamePart(path);
+    return text;
+}
+
+LPWSTR CopyTipToTaskMemory(const CString& text) {
+    const size_t n = static_cast<size_t>(text.GetLength());
+    auto* block = static_cast<LPWSTR>(CoTaskMemAlloc(4 * n + 10));
+    if (!block) return nullptr;
+    // Room for 2n + 5 characters: the text and its terminating zero always fit.
+    wmemcpy(block, static_cast<LPCWSTR>(text), n);
+    block[n] = L'\0';
+    return block;
+}
+
+CParvelle::CParvelle() { ++ServerLockCount(); }
+
+CParvelle::~CParvelle() { --ServerLockCount(); }
+
+STDMETHODIMP CParvelle::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPersistFile) || IsEqualIID(riid, IID_IPersist))
+        *ppv = static_cast<IPersistFile*>(this);
+    else if (IsEqualIID(riid, IID_IQueryInfo))
+        *ppv = static_cast<IQueryInfo*>(this);
+    else if (IsEqualIID(riid, IID_IExtractImage))
+        *ppv = static_cast<IExtractImage*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CParvelle::AddRef() { return ++m_refs; }
+
+STDMETHODIMP_(ULONG) CParvelle::Release() {
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+}
+
+STDMETHODIMP CParvelle::GetClassID(CLSID* pClassID) {
+    if (!pClassID) return E_POINTER;
+    *pClassID = CLSID_Parvelle;
+    return S_OK;
+}
+
+STDMETHODIMP CParvelle::IsDirty() { return S_FALSE; }
+
+STDMETHODIMP CParvelle::Load(LPCOLESTR pszFileName, DWORD) {
+    try {
+        m_path = pszFileName ? CString(pszFileName) : CString();
+    } catch (...) {
+        m_path.Empty();
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CParvelle::Save(LPCOLESTR, BOOL) { return E_NOTIMPL; }
+
+STDMETHODIMP CParvelle::SaveCompleted(LPCOLESTR) { return E_NOTIMPL; }
+
+STDMETHODIMP CParvelle::GetCurFile(LPOLESTR* ppszFileName) {
+    if (!ppszFileName) return E_POINTER;
+    *ppszFileName = nullptr;
+    try {
+        *ppszFileName = CopyTipToTaskMemory(m_path);
+    } catch (...) {
+    }
+    return *ppszFileName ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP CParvelle::GetInfoTip(DWORD, LPWSTR* ppwszTip) {
+    if (!ppwszTip) return E_POINTER;
+    *ppwszTip = nullptr;
+    CString text;
+    try {
+        text = ParvelleTipText(m_path);
+    } catch (...) {
+        text = GetFileNamePart(m_path);
+    }
+    try {
+        *ppwszTip = CopyTipToTaskMemory(text);
+    } catch (...) {
+    }
+    return *ppwszTip ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP CParvelle::GetInfoFlags(DWORD* pdwFlags) {
+    if (!pdwFlags) return E_POINTER;
+    *pdwFlags = 0;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CParvelle::GetLocation(LPWSTR, DWORD, DWORD*, const SIZE* prgSize, DWORD, DWORD* pdwFlags) {
+    if (!prgSize) return E_POINTER;
+    m_size = *prgSize;
+    const DWORD flags = pdwFlags ? *pdwFlags : 0;
+    return (flags & IEIFLAG_ASYNC) ? E_PENDING : S_OK;
+}
+
+STDMETHODIMP CParvelle::Extract(HBITMAP* phBmpThumbnail) {
+    if (!phBmpThumbnail) return E_POINTER;
+    *phBmpThumbnail = nullptr;
+    try {
+        DocIB doc(m_path);
+        *phBmpThumbnail = doc.GetBitmap(&m_size);
+    } catch (...) {
+        *phBmpThumbnail = nullptr;
+    }
+    return S_OK;
+}

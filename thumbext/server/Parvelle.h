@@ -1,0 +1,62 @@
+// CParvelle: the extension's one creatable class. The shell hands it a document path
+// (IPersistFile::Load) and a size (IExtractImage::GetLocation), then asks for a thumbnail
+// (Extract) or an info tip (IQueryInfo::GetInfoTip). The object keeps only the path and the size;
+// every request builds a fresh DocIB for the real work.
+#pragma once
+#include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <atomic>
+
+#include "classlib/CString.h"
+
+// {E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}
+extern const CLSID CLSID_Parvelle;
+inline constexpr wchar_t kParvelleProgId[] = L"Parv.Elle";
+
+// The server's object lock count: one per live object and one per LockServer(TRUE).
+std::atomic<long>& ServerLockCount();
+
+class CParvelle final : public IPersistFile, public IQueryInfo, public IExtractImage {
+public:
+    CParvelle();
+    CParvelle(const CParvelle&) = delete;
+    CParvelle& operator=(const CParvelle&) = delete;
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IPersist / IPersistFile
+    STDMETHODIMP GetClassID(CLSID* pClassID) override;
+    STDMETHODIMP IsDirty() override;
+    STDMETHODIMP Load(LPCOLESTR pszFileName, DWORD dwMode) override;
+    STDMETHODIMP Save(LPCOLESTR pszFileName, BOOL fRemember) override;
+    STDMETHODIMP SaveCompleted(LPCOLESTR pszFileName) override;
+    STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName) override;
+
+    // IQueryInfo
+    STDMETHODIMP GetInfoTip(DWORD dwFlags, LPWSTR* ppwszTip) override;
+    STDMETHODIMP GetInfoFlags(DWORD* pdwFlags) override;
+
+    // IExtractImage
+    STDMETHODIMP GetLocation(LPWSTR pszPathBuffer, DWORD cch, DWORD* pdwPriority, const SIZE* prgSize,
+                             DWORD dwRecClrDepth, DWORD* pdwFlags) override;
+    STDMETHODIMP Extract(HBITMAP* phBmpThumbnail) override;
+
+private:
+    ~CParvelle();
+
+    std::atomic<ULONG> m_refs{1};
+    CString m_path;
+    SIZE m_size{0, 0};
+};
+
+// The info tip the extension gives for now: the missing-file text, or the content report of a
+// text file, a TGA image or an STL model; else the file's name.
+CString ParvelleTipText(const CString& path);
+
+// A copy of text in task memory (room for twice the text), or null when none can be had.
+LPWSTR CopyTipToTaskMemory(const CString& text);
