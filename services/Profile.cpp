@@ -74,19 +74,6 @@ std::wstring ProgramBaseName() { return GetBaseNameWS(GetModuleFilePath(nullptr)
 
 CString Suffixed(LPCWSTR key, const wchar_t* suffix) { return CString(key) + suffix; }
 
-CString FormatRectLTRB(const RECT& r) {
-    CString s;
-    s.Format(L"%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
-             static_cast<int>(r.bottom));
-    return QuoteIfBlank(s);
-}
-
-CString FormatPointXY(POINT p) {
-    CString s;
-    s.Format(L"%d %d", static_cast<int>(p.x), static_cast<int>(p.y));
-    return QuoteIfBlank(s);
-}
-
 CString FormatRect09(const RECT& r) {
     CString s;
     s.Format(L"%09d %09d %09d %09d", static_cast<int>(r.left), static_cast<int>(r.top),
@@ -112,13 +99,6 @@ CString FormatInt(int value) {
     return s;
 }
 
-// Items 1..count of the blank list as decimal integers; a missing item gives 0.
-void BlankListInts(LPCWSTR text, int* out, int count) {
-    CStringArray items;
-    SplitBlankList(text, items);
-    for (int i = 0; i < count; ++i) out[i] = i < items.GetSize() ? _wtoi(items[i]) : 0;
-}
-
 void LogRead(const wchar_t* what, const CString& store, LPCWSTR section, LPCWSTR key, const CString& def,
              const CString& value) {
     CString line =
@@ -138,38 +118,6 @@ ProfileLockGuard::~ProfileLockGuard() { ProfileStoreLock().Unlock(); }
 
 // ---- text helpers ----------------------------------------------------------------------
 
-CString QuoteIfBlank(LPCWSTR text) {
-    CString s(text);
-    if (s.FindOneOf(L", \t") >= 0) return L"\"" + s + L"\"";
-    return s;
-}
-
-CString FormatDouble20(double value) {
-    CString s;
-    s.Format(L"%.20g", value);
-    return s;
-}
-
-BOOL SplitBlankList(LPCWSTR text, CStringArray& items) {
-    items.RemoveAll();
-    std::wstring rest = std::wstring(text ? text : L"") + L' ';
-    size_t start = 0;
-    for (size_t blank; (blank = rest.find(L' ', start)) != std::wstring::npos; start = blank + 1)
-        items.Add(CString(rest.substr(start, blank - start)));
-    return TRUE;
-}
-
-CPoint ParsePoint(LPCWSTR text) {
-    int v[2];
-    BlankListInts(StripQuotes(text), v, 2);
-    return CPoint(v[0], v[1]);
-}
-
-CRect ParseRect(LPCWSTR text) {
-    int v[4];
-    BlankListInts(StripQuotes(text), v, 4);
-    return CRect(v[0], v[1], v[2], v[3]);
-}
 
 // ---- construction ------------------------------------------------------------------------
 
@@ -429,25 +377,25 @@ BOOL Profile::WriteDouble(LPCWSTR section, LPCWSTR key, double value) {
 
 CRect Profile::ReadRect(LPCWSTR section, LPCWSTR key, const RECT& def) {
     if (!section || !key) return CRect(def);
-    ParseRect(ReadStr(section, Suffixed(key, L"_LTRB"), FormatRectLTRB(def)));
+    ParseRect(ReadStr(section, Suffixed(key, L"_LTRB"), RectToText(def)));
     return ReadRect09(section, key, def);
 }
 
 BOOL Profile::WriteRect(LPCWSTR section, LPCWSTR key, const RECT& value) {
     if (!section || !key) return FALSE;
-    WriteStr(section, Suffixed(key, L"_LTRB"), FormatRectLTRB(value));
+    WriteStr(section, Suffixed(key, L"_LTRB"), RectToText(value));
     return WriteRect09(section, key, value);
 }
 
 CPoint Profile::ReadPoint(LPCWSTR section, LPCWSTR key, POINT def) {
     if (!section || !key) return CPoint(def);
-    ParsePoint(ReadStr(section, Suffixed(key, L"_L_XY"), FormatPointXY(def)));
+    ParsePoint(ReadStr(section, Suffixed(key, L"_L_XY"), PointToText(def)));
     return ReadPoint09(section, key, def);
 }
 
 BOOL Profile::WritePoint(LPCWSTR section, LPCWSTR key, POINT value) {
     if (!section || !key) return FALSE;
-    WriteStr(section, Suffixed(key, L"_L_XY"), FormatPointXY(value));
+    WriteStr(section, Suffixed(key, L"_L_XY"), PointToText(value));
     return WritePoint09(section, key, value);
 }
 

@@ -22,6 +22,7 @@
 #include "classlib/CString.h"
 #include "classlib/Geometry.h"
 #include "services/Point3.h"
+#include "services/TypedText.h"
 
 class CWnd;
 class _CriticalS_;
@@ -162,13 +163,3 @@ public:
 // the folder and converts an old file to UTF-16.
 CString MakeIniFile(LPCWSTR name);
 
-// ---- text helpers of the typed forms ----
-// The text in one pair of double quotes when it holds a comma, a TAB or a blank.
-CString QuoteIfBlank(LPCWSTR text);
-// "%.20g".
-CString FormatDouble20(double value);
-// Every blank ends one item (empty items kept); the text after the last blank is the last item.
-BOOL SplitBlankList(LPCWSTR text, CStringArray& items);
-// Quotes stripped, then items 1 and 2 (or 1 to 4) as decimal integers; missing items give 0.
-CPoint ParsePoint(LPCWSTR text);
-CRect ParseRect(LPCWSTR text);

@@ -23,46 +23,6 @@ const DWORD kNameBuffer = 1024;
 
 CString Suffixed(LPCWSTR name, const wchar_t* suffix) { return CString(name) + suffix; }
 
-// The typed forms below are the settings store's: the same texts under the same suffixes.
-CString QuoteIfBlank(const CString& text) {
-    if (text.FindOneOf(L", \t") >= 0) return L"\"" + text + L"\"";
-    return text;
-}
-
-CString FormatDouble20(double value) {
-    CString s;
-    s.Format(L"%.20g", value);
-    return s;
-}
-
-// Every blank ends one item, so two blanks in a row give an empty item.
-std::vector<CString> SplitBlankList(const CString& text) {
-    std::vector<CString> items;
-    std::wstring rest = text.str() + L' ';
-    size_t start = 0;
-    for (size_t blank; (blank = rest.find(L' ', start)) != std::wstring::npos; start = blank + 1)
-        items.emplace_back(rest.substr(start, blank - start));
-    return items;
-}
-
-// Items 1..count of the blank list as integers; a missing item gives 0.
-void ParseInts(const CString& text, LONG* out, size_t count) {
-    std::vector<CString> items = SplitBlankList(StripQuotes(text));
-    for (size_t i = 0; i < count; ++i) out[i] = i < items.size() ? _wtoi(items[i]) : 0;
-}
-
-RECT ParseRect(const CString& text) {
-    LONG v[4];
-    ParseInts(text, v, 4);
-    return RECT{v[0], v[1], v[2], v[3]};
-}
-
-POINT ParsePoint(const CString& text) {
-    LONG v[2];
-    ParseInts(text, v, 2);
-    return POINT{v[0], v[1]};
-}
-
 // Reads a REG_SZ value of about `bytes` bytes. The stored data need not end with a NUL and may
 // have an odd length (written by other programs), so the buffer keeps one spare zero unit past
 // the data and only whole UTF-16 units count. A value that grew since its size was asked is
@@ -90,19 +50,6 @@ bool ReadSz(HKEY key, LPCWSTR name, DWORD bytes, std::wstring& out) {
 }
 
 }  // namespace
-
-CString RectToText(const RECT& r) {
-    CString s;
-    s.Format(L"%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
-             static_cast<int>(r.bottom));
-    return QuoteIfBlank(s);
-}
-
-CString PointToText(POINT p) {
-    CString s;
-    s.Format(L"%d %d", static_cast<int>(p.x), static_cast<int>(p.y));
-    return QuoteIfBlank(s);
-}
 
 RegAccess::~RegAccess() { CloseKey(); }
 

@@ -8,6 +8,7 @@
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
 #include "services/Point3.h"
+#include "services/TypedText.h"
 
 class RegAccess {
 public:
@@ -69,6 +70,3 @@ protected:
     CString error_;
 };
 
-// The typed texts of a rectangle ("%d %d %d %d") and a point ("%d %d"), in double quotes.
-CString RectToText(const RECT& r);
-CString PointToText(POINT p);
