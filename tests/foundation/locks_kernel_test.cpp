@@ -247,9 +247,9 @@ TEST(KernelLocks, CriticalSectionExcludesOtherThreadsAndNests) {
     ::Sleep(150);
     EXPECT_FALSE(entered);  // still entered once
     EXPECT_EQ(1, section.Unlock());
-    EXPECT_FALSE(section.IsHeld());
-    t.join();
+    t.join();  // the other thread may take the section as soon as it is free
     EXPECT_TRUE(entered);
+    EXPECT_FALSE(section.IsHeld());
 }
 
 }  // namespace
