@@ -4,6 +4,8 @@
 // test-code-pages: both
 #include <gtest/gtest.h>
 
+#include "tests/support/ByteFixtures.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -19,18 +21,6 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes B(std::initializer_list<int> list) {
-    Bytes out;
-    for (int v : list) out.push_back(static_cast<BYTE>(v));
-    return out;
-}
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 Bytes Utf16LE(const std::wstring& s) {
     Bytes out;
     for (wchar_t c : s) out.insert(out.end(), {BYTE(c & 0xFF), BYTE(c >> 8)});
