@@ -17,6 +17,11 @@ int IconSideFor(int m);
 // The size a thumbnail is drawn at: (0, 0) stands for 600 x 600; anything else as given.
 SIZE ThumbnailSize(const SIZE& requested);
 
+// The info tip of a file that does not exist.
+inline constexpr wchar_t kMissingFileTip[] = L"ファイルが存在しません";
+// Text files above this size get the general lines instead of the text report.
+inline constexpr long long kTipTextReportLimit = 0xA00000;
+
 class DocIB {
 public:
     explicit DocIB(const CString& path) : m_path(path) {}
@@ -34,6 +39,10 @@ public:
     // The thumbnail, a screen-compatible bitmap owned by the caller; null when the document is
     // missing or has no picture. Whole drawings are serialised across threads and processes.
     virtual HBITMAP GetBitmap(const SIZE* size);
+    // The info tip of the document: the content report of a text file (up to 10 MiB), a TGA
+    // image or an STL model, else the general lines (name, type, times, size, folder). Never
+    // empty: a missing file, or one that vanishes while the text is made, gives kMissingFileTip.
+    virtual CString GetInfoTipText();
     virtual CString GetPath() { return m_path; }
 
 private:

@@ -1,12 +1,17 @@
 // The built extension driven through the shell client, as the shell drives it: tints, encoding
-// frames, sizes, the asynchronous request, missing files, the cache picture and two clients at
-// once. GDI+ is switched off so that every colour is exact.
+// frames, sizes, the asynchronous request, missing files, the cache picture, two clients at once,
+// and whole info-tip texts. GDI+ is switched off so that every colour is exact.
 // test-serial
 // test-link: velthumb variant_metafile_ext velcore variant_locks_kernel
 // test-timeout: 240
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shellapi.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +122,27 @@ FILETIME Times(const std::wstring& path, FILETIME* access) {
     return d.ftLastWriteTime;
 }
 
+// The tip texts' shared pieces, from the platform's own answers for the file.
+std::wstring TypeName(const std::wstring& path) {
+    SHFILEINFOW info = {};
+    SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_TYPENAME);
+    return info.szTypeName;
+}
+std::wstring LocalText(__time64_t t) {
+    tm local = {};
+    if (_localtime64_s(&local, &t) != 0) return L"";
+    wchar_t text[64] = {};
+    wcsftime(text, 64, L"%Y/%m/%d %H:%M:%S", &local);
+    return text;
+}
+std::string Utf8(const std::wstring& w) {
+    std::string out(w.size() * 4, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(),
+                                      static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(n > 0 ? n : 0);
+    return out;
+}
+
 ULONGLONG Ticks(FILETIME t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 class Thumbnails : public ::testing::Test {
@@ -126,12 +152,12 @@ protected:
         for (const wchar_t* ini : {L"Velmora.ini", L"shellhost.ini"})
             WritePrivateProfileStringW(L"GDIPlus", L"UseGDIPlus", L"0", (*settings_ / ini).c_str());
         docs_ = new ScratchDir(L"e2e_docs");
-        ASSERT_EQ(0, Finish(Start(L"register \"" + DllPath() + L"\" csv txt stl vtxz", Out(L"reg")), Out(L"reg")).code);
+        ASSERT_EQ(0, Finish(Start(L"register \"" + DllPath() + L"\" csv txt stl tga vtxz", Out(L"reg")), Out(L"reg")).code);
     }
     static void TearDownTestSuite() {
         delete docs_;
         delete settings_;
-        for (const wchar_t* e : {L"csv", L"txt", L"stl", L"vtxz"})
+        for (const wchar_t* e : {L"csv", L"txt", L"stl", L"tga", L"vtxz"})
             RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\Classes\\.") + e + L"\\ShellEx").c_str());
     }
     static std::wstring Out(const wchar_t* tag) { return initest::TempFolderLong() + L"e2e_out_" + tag + L".txt"; }
@@ -252,4 +278,45 @@ TEST_F(Thumbnails, TwoClientsAtOnceBothGetTheirPicture) {
     EXPECT_TRUE(LoadBmp(b2, b));
     EXPECT_EQ(RGB(245, 235, 255), a.At(8, 8));
     EXPECT_EQ(RGB(235, 255, 255), b.At(8, 8));
+}
+
+TEST_F(Thumbnails, InfoTipsThroughTheRealDllAreTheWholeTexts) {
+    const std::wstring LE = L"\u3000 \r\n";
+    WriteBytes(Doc(L"tip.txt"), "\xEF\xBB\xBF" "first\tline\r\n\xE3\x81\x82\r\n");
+    WriteBytes(Doc(L"tip.tga"), std::string("\0\0\x02", 3) + std::string(9, '\0') + std::string("\x80\x02\xe0\x01\x18\0", 6));
+    WriteBytes(Doc(L"tip.stl"), "solid m\n facet normal 0 0 1\n" + std::string(60, ' '));
+    WriteBytes(Doc(L"tip.vtxz"), std::string(512, '\0'));
+    auto stat = [&](const wchar_t* name) {
+        struct _stat64 st = {};
+        _wstat64(Doc(name).c_str(), &st);
+        return st;
+    };
+    auto head = [&](const wchar_t* name, const wchar_t* size) {
+        return std::wstring(name) + LE + L"種類： " + TypeName(Doc(name)) + LE + L"更新日時： " +
+               LocalText(stat(name).st_mtime) + LE + L"サイズ： " + size + L"バイト";
+    };
+    const std::wstring folder = L"場所： " + docs_->path();
+    const struct {
+        const wchar_t* name;
+        std::function<std::wstring()> want;
+    } cases[] = {
+        {L"tip.txt", [&] { return head(L"tip.txt", L"    20  ") + L"  BOM  ( UTF-8 )" + LE + L"first line\r\nあ\r\n" + folder; }},
+        {L"tip.tga", [&] {
+             return head(L"tip.tga", L"    18  ") + LE + L"大きさ： 640 x 480" + LE + L"24 ビット色\u3000 RGB " + LE + folder;
+         }},
+        {L"tip.stl", [&] { return head(L"tip.stl", L"    88  ") + LE + L"STL ASCII  \r\n" + folder; }},
+        {L"tip.vtxz", [&] {
+             const struct _stat64 st = stat(L"tip.vtxz");
+             return std::wstring(L"tip.vtxz") + LE + L"種類： " + TypeName(Doc(L"tip.vtxz")) + LE + L"作成日時： " +
+                    LocalText(st.st_ctime) + LE + L"更新日時： " + LocalText(st.st_mtime) + LE + L"アクセス日時： " +
+                    LocalText(st.st_atime) + LE + L"サイズ：    512  バイト" + LE + folder;
+         }},
+        {L"gone.txt", [] { return std::wstring(L"ファイルが存在しません"); }},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = Finish(Start(L"tip \"" + Doc(c.name) + L"\"", Out(L"tip")), Out(L"tip"));
+        EXPECT_EQ(0, r.code) << r.out;
+        // The expected text is made after the run: reading the file may have moved its access time.
+        EXPECT_EQ(Utf8(c.want()) + "\n", r.out) << Utf8(c.name);
+    }
 }

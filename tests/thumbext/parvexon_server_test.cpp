@@ -93,13 +93,52 @@ TEST(ParvelleObject, GetLocationAnswersPendingOnlyForAsync) {
     }
 }
 
+SIZE_T g_lastAsk = 0;
+LPVOID WINAPI RecordingAlloc(SIZE_T bytes) {
+    g_lastAsk = bytes;
+    return CoTaskMemAlloc(bytes);
+}
+LPVOID WINAPI FailingAlloc(SIZE_T) { return nullptr; }
+
 TEST(ParvelleTip, TaskMemoryCopyHoldsTheWholeTextAndATerminator) {
+    const TaskMemAllocator before = SetTaskMemAllocator(&RecordingAlloc);
     for (const wchar_t* text : {L"", L"a", L"日本語のテキスト\r\n二行目"}) {
         LPWSTR copy = CopyTipToTaskMemory(CString(text));
         ASSERT_NE(nullptr, copy);
         EXPECT_STREQ(text, copy);
+        EXPECT_EQ(4 * wcslen(text) + 10, g_lastAsk);
         CoTaskMemFree(copy);
     }
+    SetTaskMemAllocator(before);
+}
+
+TEST(ParvelleTip, FailedAllocationAnswersOutOfMemoryWithANullText) {
+    ScratchDir dir(L"tip_oom");
+    const std::wstring doc = dir / L"note.txt";
+    ScratchDir::Write(doc, std::string("hello\r\n"));
+    ComPtr<IPersistFile> file;
+    NewObject(IID_IPersistFile, reinterpret_cast<void**>(&file.p));
+    ComPtr<IQueryInfo> info;
+    ASSERT_EQ(S_OK, file.p->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(&info.p)));
+    ASSERT_EQ(S_OK, file.p->Load(doc.c_str(), STGM_READ));
+
+    const TaskMemAllocator before = SetTaskMemAllocator(&FailingAlloc);
+    LPWSTR tip = reinterpret_cast<LPWSTR>(1);
+    EXPECT_EQ(E_OUTOFMEMORY, info.p->GetInfoTip(0, &tip));
+    EXPECT_EQ(nullptr, tip);
+    SetTaskMemAllocator(before);
+
+    ASSERT_EQ(S_OK, info.p->GetInfoTip(0, &tip));
+    ASSERT_NE(nullptr, tip);
+    EXPECT_EQ(0, wcsncmp(L"note.txt\u3000 \r\n", tip, 12)) << tip;
+    CoTaskMemFree(tip);
+
+    // Deleted between the shell's Load and its question.
+    ASSERT_TRUE(DeleteFileW(doc.c_str()));
+    ASSERT_EQ(S_OK, info.p->GetInfoTip(0, &tip));
+    ASSERT_NE(nullptr, tip);
+    EXPECT_STREQ(L"ファイルが存在しません", tip);
+    CoTaskMemFree(tip);
 }
 
 TEST(ParvexonServer, RegistrationAnswersAFailureWhenTheWritesFail) {

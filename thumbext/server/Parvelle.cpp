@@ -1,13 +1,10 @@
 #include "thumbext/server/Parvelle.h"
 
-#include <cwctype>
-#include <new>
+#include <cstdint>
 
-#include "classlib/CFile.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "thumbext/DocIB.h"
-#include "thumbext/InfoReports.h"
 
 const CLSID CLSID_Parvelle = {0xE5DF01A5, 0xDA8F, 0x4398, {0xA9, 0x9D, 0x94, 0xA0, 0x4B, 0x04, 0xCA, 0x2F}};
 
@@ -16,25 +13,18 @@ std::atomic<long>& ServerLockCount() {
     return count;
 }
 
-CString ParvelleTipText(const CString& path) {
-    if (!FileExistsWS(path)) return CString(L"ファイルが存在しません");
-    const CString ext = GetExtensionLower(path);
-    CString text;
-    CFileStatus status;
-    const ULONGLONG size = CFile::GetStatus(path, status) ? status.m_size : 0;
-    if (size > 0 && size <= 0xA00000 && IsTextFile(path)) text = ReportTextFile(path);
-    if (ext == L"tga") text = ReportTgaImage(path);
-    else if (ext == L"stl") text = ReportStlModel(path);
-    int end = text.GetLength();
-    while (end > 0 && std::iswspace(text[end - 1])) end--;
-    text = text.Left(end);
-    if (text.IsEmpty()) text = GetFileNamePart(path);
-    return text;
+namespace {
+std::atomic<TaskMemAllocator> g_taskMemAlloc{&CoTaskMemAlloc};
+}  // namespace
+
+TaskMemAllocator SetTaskMemAllocator(TaskMemAllocator alloc) {
+    return g_taskMemAlloc.exchange(alloc ? alloc : &CoTaskMemAlloc);
 }
 
 LPWSTR CopyTipToTaskMemory(const CString& text) {
     const size_t n = static_cast<size_t>(text.GetLength());
-    auto* block = static_cast<LPWSTR>(CoTaskMemAlloc(4 * n + 10));
+    if (n > (SIZE_MAX - 10) / 4) return nullptr;
+    auto* block = static_cast<LPWSTR>(g_taskMemAlloc.load()(4 * n + 10));
     if (!block) return nullptr;
     // Room for 2n + 5 characters: the text and its terminating zero always fit.
     wmemcpy(block, static_cast<LPCWSTR>(text), n);
@@ -105,9 +95,15 @@ STDMETHODIMP CParvelle::GetInfoTip(DWORD, LPWSTR* ppwszTip) {
     *ppwszTip = nullptr;
     CString text;
     try {
-        text = ParvelleTipText(m_path);
+        DocIB doc(m_path);
+        text = doc.GetInfoTipText();
     } catch (...) {
-        text = GetFileNamePart(m_path);
+        // Out of memory half-way: the name alone, which needs the least.
+        text.Empty();
+        try {
+            text = FileExistsWS(m_path) ? GetFileNamePart(m_path) : CString(kMissingFileTip);
+        } catch (...) {
+        }
     }
     try {
         *ppwszTip = CopyTipToTaskMemory(text);

@@ -54,9 +54,11 @@ private:
     SIZE m_size{0, 0};
 };
 
-// The info tip the extension gives for now: the missing-file text, or the content report of a
-// text file, a TGA image or an STL model; else the file's name.
-CString ParvelleTipText(const CString& path);
-
-// A copy of text in task memory (room for twice the text), or null when none can be had.
+// A terminated copy of text in a task-memory block of 4n + 10 bytes for n characters (room for
+// twice the text), or null when the block cannot be had. The caller frees it.
 LPWSTR CopyTipToTaskMemory(const CString& text);
+
+// The allocator of the copies; CoTaskMemAlloc unless a test stands in a failing one. Returns
+// the one it replaces.
+using TaskMemAllocator = LPVOID(WINAPI*)(SIZE_T);
+TaskMemAllocator SetTaskMemAllocator(TaskMemAllocator alloc);

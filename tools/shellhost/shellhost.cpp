@@ -11,6 +11,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -275,6 +278,9 @@ void Usage() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // The bytes of a tip go out as they are: its own CR LF line ends are not doubled.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     if (argc < 2) {
         Usage();
         return kUsage;

@@ -1,0 +1,73 @@
+// The info tip of a document: a content report when there is one, else the general lines.
+#include <cwctype>
+#include <ctime>
+
+#include "foundation/FileStat.h"
+#include "foundation/Folders.h"
+#include "foundation/NumText.h"
+#include "foundation/Paths.h"
+#include "thumbext/DocIB.h"
+#include "thumbext/InfoReports.h"
+
+namespace {
+
+const wchar_t kLineEnd[] = L"\u3000 \r\n";
+
+// The run time's iswspace decides, but U+3000 ends every report line and is trimmed whatever
+// the run time says of it.
+void TrimTipEnd(CString& text) {
+    int end = text.GetLength();
+    while (end > 0) {
+        const wchar_t c = text[end - 1];
+        if (c != L'\u3000' && !std::iswspace(c)) break;
+        --end;
+    }
+    if (end < text.GetLength()) text = text.Left(end);
+}
+
+// A local time "%Y/%m/%d %H:%M:%S"; empty when the status failed or the time does not convert.
+CString LocalTimeText(const F_Stat& status, __time64_t t) {
+    if (status.Failed()) return CString();
+    tm local = {};
+    if (_localtime64_s(&local, &t) != 0) return CString();
+    return CString(FormatTime(local, L"%Y/%m/%d %H:%M:%S"));
+}
+
+// Name, type, the three times, size and folder, each line with its line end.
+CString GeneralLines(const CString& path) {
+    const F_Stat status(path);
+    const long long size = status.Failed() ? 0 : status.GetSize();
+    CString text;
+    text += GetFileNamePart(path) + kLineEnd;
+    text += L"種類： " + GetShellTypeName(path) + kLineEnd;
+    text += L"作成日時： " + LocalTimeText(status, status.GetCTime()) + kLineEnd;
+    text += L"更新日時： " + LocalTimeText(status, status.GetMTime()) + kLineEnd;
+    text += L"アクセス日時： " + LocalTimeText(status, status.GetATime()) + kLineEnd;
+    text += L"サイズ： " + FormatByteSize(size) + L"バイト" + kLineEnd;
+    text += L"場所： " + GetFolderPart(path) + kLineEnd;
+    return text;
+}
+
+}  // namespace
+
+CString DocIB::GetInfoTipText() {
+    const CString path = m_path;
+    if (!FileExistsWS(path)) return CString(kMissingFileTip);
+    const CString ext = GetExtensionLower(path);
+
+    CString text;
+    const F_Stat status(path);
+    const long long size = status.Failed() ? 0 : status.GetSize();
+    if (size > 0 && size <= kTipTextReportLimit && IsTextFile(path)) text = ReportTextFile(path);
+    if (ext == L"tga") text = ReportTgaImage(path);
+    else if (ext == L"stl") text = ReportStlModel(path);
+    TrimTipEnd(text);
+
+    if (text.IsEmpty() && FileExistsWS(path)) {
+        text = GeneralLines(path);
+        TrimTipEnd(text);
+    }
+    // A file that went away while the text was made: its report or lines would be half empty.
+    if (text.IsEmpty() || !FileExistsWS(path)) return CString(kMissingFileTip);
+    return text;
+}
