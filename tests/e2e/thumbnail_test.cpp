@@ -7,18 +7,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <shellapi.h>
 #include <sys/stat.h>
 
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/services/IniTestSupport.h"
 #include "thumbext/CachePath.h"
+#include "tests/thumbext/TipPieces.h"
 
 namespace {
+
+using tippieces::LocalText;
+using tippieces::TypeName;
 
 std::wstring BuildRoot() {
     wchar_t exe[MAX_PATH];
@@ -122,19 +124,6 @@ FILETIME Times(const std::wstring& path, FILETIME* access) {
     return d.ftLastWriteTime;
 }
 
-// The tip texts' shared pieces, from the platform's own answers for the file.
-std::wstring TypeName(const std::wstring& path) {
-    SHFILEINFOW info = {};
-    SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_TYPENAME);
-    return info.szTypeName;
-}
-std::wstring LocalText(__time64_t t) {
-    tm local = {};
-    if (_localtime64_s(&local, &t) != 0) return L"";
-    wchar_t text[64] = {};
-    wcsftime(text, 64, L"%Y/%m/%d %H:%M:%S", &local);
-    return text;
-}
 std::string Utf8(const std::wstring& w) {
     std::string out(w.size() * 4, '\0');
     const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(),

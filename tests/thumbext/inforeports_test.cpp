@@ -8,18 +8,20 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
 #include <sys/stat.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "foundation/FileAccess.h"
 #include "tests/foundation/ScratchDir.h"
 #include "thumbext/InfoReports.h"
+#include "tests/thumbext/TipPieces.h"
 
 namespace {
+
+using tippieces::LocalText;
+using tippieces::TypeName;
 
 Bytes Utf16LE(const std::wstring& s) {
     Bytes out;
@@ -45,20 +47,10 @@ Bytes Utf32(const std::wstring& s, bool bigEndian) {
 
 const std::wstring LE = L"\u3000 \r\n";
 
-// The lines every report shares, from the platform's own answers for the file.
-std::wstring TypeName(const std::wstring& path) {
-    SHFILEINFOW info = {};
-    SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_TYPENAME);
-    return info.szTypeName;
-}
 std::wstring MTime(const std::wstring& path) {
     struct _stat64 st = {};
     if (_wstat64(path.c_str(), &st) != 0) return L"?";
-    tm local = {};
-    _localtime64_s(&local, &st.st_mtime);
-    wchar_t text[64] = {};
-    wcsftime(text, 64, L"%Y/%m/%d %H:%M:%S", &local);
-    return text;
+    return LocalText(st.st_mtime);
 }
 std::wstring Head(const ScratchDir& dir, const std::wstring& name, const std::wstring& sizeText) {
     const std::wstring path = dir / name;

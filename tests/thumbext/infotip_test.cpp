@@ -8,19 +8,21 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
 #include <sys/stat.h>
 
 #include <atomic>
-#include <ctime>
 #include <string>
 #include <thread>
 
 #include "foundation/NumText.h"
 #include "tests/foundation/ScratchDir.h"
 #include "thumbext/DocIB.h"
+#include "tests/thumbext/TipPieces.h"
 
 namespace {
+
+using tippieces::LocalText;
+using tippieces::TypeName;
 
 const std::wstring LE = L"\u3000 \r\n";
 
@@ -29,19 +31,7 @@ std::wstring Tip(const std::wstring& path) {
     return static_cast<const wchar_t*>(doc.GetInfoTipText());
 }
 
-std::wstring TypeName(const std::wstring& path) {
-    SHFILEINFOW info = {};
-    SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_TYPENAME);
-    return info.szTypeName;
-}
 
-std::wstring LocalText(__time64_t t) {
-    tm local = {};
-    if (_localtime64_s(&local, &t) != 0) return L"";
-    wchar_t text[64] = {};
-    wcsftime(text, 64, L"%Y/%m/%d %H:%M:%S", &local);
-    return text;
-}
 
 // The general lines as the platform describes the file now; the last line has no line end.
 std::wstring GeneralLines(const ScratchDir& dir, const std::wstring& name, const std::wstring& sizeText) {
