@@ -63,11 +63,11 @@ CString DocIB::GetInfoTipText() {
     else if (ext == L"stl") text = ReportStlModel(path);
     TrimTipEnd(text);
 
-    if (text.IsEmpty() && FileExistsWS(path)) {
+    if (text.IsEmpty()) {
         text = GeneralLines(path);
         TrimTipEnd(text);
     }
     // A file that went away while the text was made: its report or lines would be half empty.
-    if (text.IsEmpty() || !FileExistsWS(path)) return CString(kMissingFileTip);
+    if (!FileExistsWS(path)) return CString(kMissingFileTip);
     return text;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/DbgDump.h"
+#include "services/RegAccess.h"
 #include "services/UseGdiPlus.h"
 #include "thumbext/server/Parvelle.h"
 
@@ -62,20 +63,6 @@ HRESULT ServerCanUnloadNow(HMODULE module) {
     return S_OK;
 }
 
-namespace {
-
-LSTATUS SetDefault(HKEY root, const std::wstring& subkey, const wchar_t* name, const std::wstring& value) {
-    HKEY key = nullptr;
-    LSTATUS rc = RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (rc != ERROR_SUCCESS) return rc;
-    rc = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-    return rc;
-}
-
-}  // namespace
-
 HRESULT RegisterParvelleClass(HKEY root, const wchar_t* dllPath) {
     try {
         wchar_t clsid[64] = L"";
@@ -92,8 +79,9 @@ HRESULT RegisterParvelleClass(HKEY root, const wchar_t* dllPath) {
             {classKey + L"\\ProgID", progId},
             {classKey + L"\\InprocServer32", dllPath ? dllPath : L""},
         };
+        RegAccess reg;
         for (const auto& w : writes)
-            if (SetDefault(root, w.key, nullptr, w.value) != ERROR_SUCCESS) return SELFREG_E_CLASS;
+            if (!reg.PutStr(root, w.key.c_str(), nullptr, w.value.c_str())) return SELFREG_E_CLASS;
         return S_OK;
     } catch (...) {
         return SELFREG_E_CLASS;
