@@ -114,6 +114,31 @@ int CreateHandler(const std::wstring& clsidText, Module& module, Com<IPersistFil
     return kOk;
 }
 
+// The handler registered under `handlerKey` for the file's extension, created, given the file
+// through IPersistFile::Load and asked for its interface `riid`, as the shell does.
+template <class T>
+int OpenHandler(const std::wstring& file, const wchar_t* handlerKey, const wchar_t* kind, REFIID riid,
+                Module& module, Com<T>& object) {
+    std::wstring clsid = HandlerOf(file, handlerKey);
+    if (clsid.empty()) {
+        Print(L"shellhost: no " + std::wstring(kind) + L" handler is registered for " + file, stderr);
+        return kNoHandler;
+    }
+    Com<IPersistFile> persist;
+    if (int rc = CreateHandler(clsid, module, persist)) return rc;
+    HRESULT hr = persist.p->Load(file.c_str(), STGM_READ);
+    if (FAILED(hr)) {
+        Print(L"shellhost: Load failed " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    hr = persist.p->QueryInterface(riid, reinterpret_cast<void**>(object.out()));
+    if (FAILED(hr) || !object.p) {
+        Print(L"shellhost: the handler offers no " + std::wstring(kind) + L" interface " + HexResult(hr), stderr);
+        return kFailed;
+    }
+    return kOk;
+}
+
 bool ParseSize(const std::wstring& s, SIZE& size) {
     int w = 0, h = 0;
     if (swscanf(s.c_str(), L"%dx%d", &w, &h) != 2 || w < 0 || h < 0) return false;
@@ -169,29 +194,13 @@ int Thumb(const std::vector<std::wstring>& args) {
         }
     }
     if (file.empty()) return kUsage;
-    std::wstring clsid = HandlerOf(file, kExtractImageIid);
-    if (clsid.empty()) {
-        Print(L"shellhost: no thumbnail handler is registered for " + file, stderr);
-        return kNoHandler;
-    }
     Module module;
-    Com<IPersistFile> persist;
-    if (int rc = CreateHandler(clsid, module, persist)) return rc;
-    HRESULT hr = persist.p->Load(file.c_str(), STGM_READ);
-    if (FAILED(hr)) {
-        Print(L"shellhost: Load failed " + HexResult(hr), stderr);
-        return kFailed;
-    }
     Com<IExtractImage> extract;
-    hr = persist.p->QueryInterface(IID_IExtractImage, reinterpret_cast<void**>(extract.out()));
-    if (FAILED(hr) || !extract.p) {
-        Print(L"shellhost: no IExtractImage " + HexResult(hr), stderr);
-        return kFailed;
-    }
+    if (int rc = OpenHandler(file, kExtractImageIid, L"thumbnail", IID_IExtractImage, module, extract)) return rc;
     wchar_t location[MAX_PATH] = L"";
     DWORD priority = 0;
     DWORD flags = async ? IEIFLAG_ASYNC : 0;
-    hr = extract.p->GetLocation(location, MAX_PATH, &priority, &size, 32, &flags);
+    HRESULT hr = extract.p->GetLocation(location, MAX_PATH, &priority, &size, 32, &flags);
     if (FAILED(hr) && hr != E_PENDING) {
         Print(L"shellhost: GetLocation failed " + HexResult(hr), stderr);
         return kFailed;
@@ -224,23 +233,11 @@ int Thumb(const std::vector<std::wstring>& args) {
 int Tip(const std::vector<std::wstring>& args) {
     if (args.size() != 1) return kUsage;
     std::wstring file = WindowsPath(args[0]);
-    std::wstring clsid = HandlerOf(file, kQueryInfoIid);
-    if (clsid.empty()) {
-        Print(L"shellhost: no info-tip handler is registered for " + file, stderr);
-        return kNoHandler;
-    }
     Module module;
-    Com<IPersistFile> persist;
-    if (int rc = CreateHandler(clsid, module, persist)) return rc;
-    HRESULT hr = persist.p->Load(file.c_str(), STGM_READ);
     Com<IQueryInfo> info;
-    if (SUCCEEDED(hr)) hr = persist.p->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(info.out()));
-    if (FAILED(hr) || !info.p) {
-        Print(L"shellhost: no IQueryInfo " + HexResult(hr), stderr);
-        return kFailed;
-    }
+    if (int rc = OpenHandler(file, kQueryInfoIid, L"info-tip", IID_IQueryInfo, module, info)) return rc;
     wchar_t* text = nullptr;
-    hr = info.p->GetInfoTip(0, &text);
+    HRESULT hr = info.p->GetInfoTip(0, &text);
     if (hr != S_OK || !text) {
         if (text) CoTaskMemFree(text);
         Print(L"shellhost: GetInfoTip answered " + HexResult(hr), stderr);
