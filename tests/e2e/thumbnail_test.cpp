@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/services/IniTestSupport.h"
+#include "tests/tools/HostRun.h"
 #include "thumbext/CachePath.h"
 #include "tests/thumbext/TipPieces.h"
 
@@ -22,57 +23,11 @@ namespace {
 using tippieces::LocalText;
 using tippieces::TypeName;
 
-std::wstring BuildRoot() {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring p(exe);
-    p = p.substr(0, p.find_last_of(L'\\'));
-    return p.substr(0, p.find_last_of(L'\\'));
-}
-
-std::wstring HostPath() { return BuildRoot() + L"\\tools\\shellhost.exe"; }
-std::wstring DllPath() { return BuildRoot() + L"\\thumbext\\server\\Parvexon.dll"; }
-
-struct HostRun {
-    int code = -1;
-    std::string out;
-};
-
-PROCESS_INFORMATION Start(const std::wstring& args, const std::wstring& outFile) {
-    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    std::wstring cmd = L"\"" + HostPath() + L"\" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) pi = {};
-    CloseHandle(out);
-    return pi;
-}
-
-HostRun Finish(PROCESS_INFORMATION pi, const std::wstring& outFile) {
-    HostRun r;
-    if (!pi.hProcess) return r;
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(pi.hProcess, 90000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    r.code = static_cast<int>(code);
-    HANDLE f = CreateFileW(outFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-        char buf[4096];
-        DWORD n = 0;
-        while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) r.out.append(buf, n);
-        CloseHandle(f);
-    }
-    DeleteFileW(outFile.c_str());
-    return r;
-}
+using hostrun::DllPath;
+using hostrun::Finish;
+using hostrun::HostRun;
+using hostrun::RunToEnd;
+using hostrun::Start;
 
 // A decoded .bmp as shellhost writes it (24 or 32 bits, bottom-up rows).
 struct Picture {
@@ -141,7 +96,7 @@ protected:
         for (const wchar_t* ini : {L"Velmora.ini", L"shellhost.ini"})
             WritePrivateProfileStringW(L"GDIPlus", L"UseGDIPlus", L"0", (*settings_ / ini).c_str());
         docs_ = new ScratchDir(L"e2e_docs");
-        ASSERT_EQ(0, Finish(Start(L"register \"" + DllPath() + L"\" csv txt stl tga vtxz", Out(L"reg")), Out(L"reg")).code);
+        ASSERT_EQ(0, RunToEnd(L"register \"" + DllPath() + L"\" csv txt stl tga vtxz", Out(L"reg")).code);
     }
     static void TearDownTestSuite() {
         delete docs_;
@@ -156,7 +111,7 @@ protected:
     static HostRun Thumb(const std::wstring& doc, const std::wstring& extra, Picture* pic) {
         const std::wstring bmp = Doc(L"out.bmp");
         DeleteFileW(bmp.c_str());
-        HostRun r = Finish(Start(L"thumb \"" + doc + L"\" " + extra + L" --out \"" + bmp + L"\"", Out(L"t")), Out(L"t"));
+        HostRun r = RunToEnd(L"thumb \"" + doc + L"\" " + extra + L" --out \"" + bmp + L"\"", Out(L"t"));
         if (pic) {
             EXPECT_TRUE(LoadBmp(bmp, *pic)) << r.out;
         }
@@ -303,7 +258,7 @@ TEST_F(Thumbnails, InfoTipsThroughTheRealDllAreTheWholeTexts) {
         {L"gone.txt", [] { return std::wstring(L"ファイルが存在しません"); }},
     };
     for (const auto& c : cases) {
-        const HostRun r = Finish(Start(L"tip \"" + Doc(c.name) + L"\"", Out(L"tip")), Out(L"tip"));
+        const HostRun r = RunToEnd(L"tip \"" + Doc(c.name) + L"\"", Out(L"tip"));
         EXPECT_EQ(0, r.code) << r.out;
         // The expected text is made after the run: reading the file may have moved its access time.
         EXPECT_EQ(Utf8(c.want()) + "\n", r.out) << Utf8(c.name);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/ExtLists.h"
+#include "tests/tools/HostRun.h"
 
 namespace {
 
@@ -19,34 +20,14 @@ std::wstring ReadDefault(const std::wstring& subkey, const wchar_t* name = nullp
     return buf;
 }
 
-std::wstring HostPath() {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring p(exe);
-    p = p.substr(0, p.find_last_of(L'\\'));
-    return p.substr(0, p.find_last_of(L'\\')) + L"\\tools\\shellhost.exe";
-}
-
-// Runs the client with `args` and answers its exit code (or -1 when it could not run).
-int RunHost(const std::wstring& args) {
-    std::wstring cmd = L"\"" + HostPath() + L"\" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
-}
-
 std::wstring Scratch(const wchar_t* name) {
     wchar_t tmp[MAX_PATH];
     GetTempPathW(MAX_PATH, tmp);
     return std::wstring(tmp) + name + std::to_wstring(GetCurrentProcessId());
 }
+
+// Runs the client with `args` and answers its exit code (or -1 when it could not run).
+int RunHost(const std::wstring& args) { return hostrun::RunToEnd(args, Scratch(L"shellhost_out_") + L".txt").code; }
 
 }  // namespace
 
