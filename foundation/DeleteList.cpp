@@ -1,6 +1,5 @@
 #include "foundation/DeleteList.h"
 
-#include <io.h>
 #include <time.h>
 
 #include <algorithm>
@@ -19,21 +18,23 @@
 
 namespace {
 
-bool EndsWithSep(const std::wstring& s) { return !s.empty() && (s.back() == L'\\' || s.back() == L'/'); }
-
-// Existence as the CString family tests it: _waccess for a server path, else a status call.
-bool ExistsForFileE(const CString& path) {
-    if (IsNetworkPath(path)) return _waccess(path, 0) == 0;
-    CFileStatus st;
-    return CFile::GetStatus(path, st) != FALSE;
-}
-
 // The folder a listing or an emptiness test looks at: the path itself when it is a folder,
 // else its folder part.
 std::wstring FolderOf(const std::wstring& path) {
     std::wstring p = RemoveSeparator(path);
     if (F_Stat(p.c_str()).IsFolder()) return p;
     return GetFolderPartWS(p);
+}
+
+// TRUE when the search finds nothing besides "." and "..".
+BOOL FindsOnlyDots(const std::wstring& spec) {
+    CFileFind ff;
+    BOOL more = ff.FindFile(spec.c_str());
+    while (more) {
+        more = ff.FindNextFile();
+        if (!ff.IsDots()) return FALSE;
+    }
+    return TRUE;
 }
 
 // ---- reaching a path without links ----------------------------------------------------------
@@ -295,7 +296,7 @@ BOOL DelFileE::CopyPairs() {
     for (INT_PTR i = 0; i < n; ++i) {
         const CString& path = paths_[i];
         const CString& target = targets_[i];
-        if (path.IsEmpty() || target.IsEmpty() || !ExistsForFileE(path)) continue;
+        if (path.IsEmpty() || target.IsEmpty() || !FileExists(path, FALSE)) continue;
         if (!CopyFileW(path, target, FALSE)) paths_[i].Empty();
     }
     targets_.RemoveAll();
@@ -311,7 +312,7 @@ BOOL DelFileE::DeleteAll() {
 
     std::vector<CString> laterFolders;
     for (const CString& path : order) {
-        if (path.IsEmpty() || !ExistsForFileE(path)) continue;
+        if (path.IsEmpty() || !FileExists(path, FALSE)) continue;
         CString p(RemoveSeparator(path.str()));
         CFileStatus st;
         if (CFile::GetStatus(p, st) && (st.m_attribute & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -325,7 +326,7 @@ BOOL DelFileE::DeleteAll() {
     }
     // Folders whose contents went after them in the list get two more chances.
     auto retry = [](const CString& folder) {
-        if (ExistsForFileE(folder) && IsEmptyFolder(folder)) RemoveDirectoryW(folder);
+        if (FileExists(folder, FALSE) && IsEmptyFolder(folder)) RemoveDirectoryW(folder);
     };
     for (const auto& f : laterFolders) retry(f);
     for (auto it = laterFolders.rbegin(); it != laterFolders.rend(); ++it) retry(*it);
@@ -390,7 +391,7 @@ std::vector<std::wstring> FilterFilesByPattern(const std::vector<std::wstring>& 
     MessageMFC progress(L"Extract files ...", entries.size());
     for (const auto& e : entries) {
         progress.Step();
-        if (EndsWithSep(e)) continue;
+        if (EndsWithSeparator(e.c_str())) continue;
         if (MatchesFilePattern(e, pattern)) out.push_back(e);
     }
     return out;
@@ -428,25 +429,10 @@ BOOL MatchesFilePattern(const std::wstring& path, const std::wstring& pattern) {
 }
 
 BOOL IsEmptyFolderWS(const wchar_t* path) {
-    std::wstring folder = FolderOf(path ? path : L"");
-    CFileFind ff;
-    BOOL more = ff.FindFile((folder + L"\\*.*").c_str());
-    while (more) {
-        more = ff.FindNextFile();
-        if (!ff.IsDots()) return FALSE;
-    }
-    return TRUE;
+    return FindsOnlyDots(FolderOf(path ? path : L"") + L"\\*.*");
 }
 
-BOOL IsEmptyFolder(const CString& folder) {
-    CFileFind ff;
-    BOOL more = ff.FindFile(CString(AddSeparator(folder.str(), L'\\') + L"*.*"));
-    while (more) {
-        more = ff.FindNextFile();
-        if (!ff.IsDots()) return FALSE;
-    }
-    return TRUE;
-}
+BOOL IsEmptyFolder(const CString& folder) { return FindsOnlyDots(AddSeparator(folder.str(), L'\\') + L"*.*"); }
 
 // ---- clean-ups -----------------------------------------------------------------------------
 

@@ -41,17 +41,6 @@ int Utf8TrailCount(unsigned lead) {
     return 0;
 }
 
-// Little-endian 16-bit units up to the first zero unit; an odd last byte is no unit.
-std::wstring Utf16Units(const Bytes& b) {
-    std::wstring text;
-    for (size_t i = 0; i + 1 < b.size(); i += 2) {
-        const wchar_t unit = static_cast<wchar_t>(b[i] | (b[i + 1] << 8));
-        if (unit == 0) break;
-        text += unit;
-    }
-    return text;
-}
-
 // Little-endian UTF-32 groups as UTF-16. U+0000 is dropped rather than ending the text;
 // characters beyond the first plane become surrogate pairs, and values beyond U+10FFFF the
 // replacement character.
@@ -163,9 +152,9 @@ std::wstring DecodeText(std::vector<unsigned char> bytes) {
         switch (code) {
             case kEncUtf16BE:
                 for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
-                return Utf16Units(bytes);
+                return Utf16LEToWide(bytes.data(), bytes.size());
             case kEncUtf16LE:
-                return Utf16Units(bytes);
+                return Utf16LEToWide(bytes.data(), bytes.size());
             case kEncUtf32BE:
                 for (size_t i = 0; i + 3 < bytes.size(); i += 4)
                     std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(i),

@@ -105,6 +105,17 @@ std::vector<unsigned char> WideToBytes(const std::wstring& text) {
     return bytes;
 }
 
+std::wstring Utf16LEToWide(const unsigned char* bytes, size_t count) {
+    std::wstring text;
+    if (!bytes) return text;
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        const wchar_t unit = static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0) break;
+        text += unit;
+    }
+    return text;
+}
+
 std::string WideToUtf8(const wchar_t* text) {
     if (!text || !*text) return std::string();
     const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

@@ -26,6 +26,10 @@ std::wstring Utf8ToWide(const char* bytes, int count);
 std::wstring CopyToWString(const wchar_t* text);
 // Every 16-bit unit of the text, little-endian, with no mark and no terminator.
 std::vector<unsigned char> WideToBytes(const std::wstring& text);
+// The way back: little-endian 16-bit units of count bytes up to the first zero unit (an odd
+// last byte is no unit). Unlike the rest it lets std::bad_alloc pass, so that a reader can
+// tell a text it could not hold from an empty one.
+std::wstring Utf16LEToWide(const unsigned char* bytes, size_t count);
 // The UTF-8 bytes of the text up to its first NUL, without a terminator.
 std::string WideToUtf8(const wchar_t* text);
 std::vector<unsigned char> StringToBytes(const std::string& text);

@@ -1,7 +1,5 @@
 #include "foundation/FileAccess.h"
 
-#include <io.h>
-
 #include <atomic>
 #include <limits>
 #include <new>
@@ -9,6 +7,7 @@
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
 #include "classlib/CFileFind.h"
+#include "foundation/EncodingConvert.h"
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
@@ -21,16 +20,6 @@ std::atomic<DWORD> g_retryPauseMs{100};
 
 const UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;                             // 32
 const UINT kCreateExclusive = CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite;  // 4114
-
-std::wstring Sz(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
-
-bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-BOOL SourceExists(const wchar_t* path) {
-    if (IsNetworkPath(path)) return _waccess(path, 0) == 0;
-    CFileStatus st;
-    return CFile::GetStatus(path, st);
-}
 
 // The number k when the title of the pattern (before its first '.') is k question marks.
 int QuestionMarkTitle(const CString& pattern) {
@@ -77,20 +66,20 @@ FilePtr Open_File(const wchar_t* path, const wchar_t* mode, int seconds) {
 std::vector<BYTE> ReadFileBytes(const wchar_t* path) {
     FilePtr f = Open_File(path, L"rb", 10);
     if (!f) {
-        DbgDumpText(L"Can't open rb  " + Sz(path));
+        DbgDumpText(L"Can't open rb  " + CopyToWString(path));
         return {};
     }
     __int64 size = F_Stat(path).GetSize();
     if (size <= 0) return {};
     if (!FitsInMemory(static_cast<unsigned long long>(size))) {
-        DbgDumpText(L"Too large rb  " + Sz(path));
+        DbgDumpText(L"Too large rb  " + CopyToWString(path));
         return {};
     }
     std::vector<BYTE> bytes;
     try {
         bytes.resize(static_cast<size_t>(size));
     } catch (const std::exception&) {
-        DbgDumpText(L"Too large rb  " + Sz(path));
+        DbgDumpText(L"Too large rb  " + CopyToWString(path));
         return {};
     }
     size_t got = fread(bytes.data(), 1, bytes.size(), f.get());
@@ -102,14 +91,14 @@ std::vector<BYTE> ReadFileBytes(const wchar_t* path) {
 BOOL WriteFileBytes(const wchar_t* path, std::vector<BYTE> bytes, int depth) {
     FilePtr f = Open_File(path, L"wb", 10);
     if (!f) {
-        DbgDumpText(L"Can't open wb  " + Sz(path));
+        DbgDumpText(L"Can't open wb  " + CopyToWString(path));
         return FALSE;
     }
     size_t put = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), f.get());
     // The stream's buffer is only written out on closing; a failure there loses data as well.
     bool closed = fclose(f.release()) == 0;
     if (put != bytes.size() || !closed) {
-        DbgDumpText(L"Can't write wb  " + Sz(path));
+        DbgDumpText(L"Can't write wb  " + CopyToWString(path));
         return FALSE;
     }
     if (bytes.empty()) return TRUE;
@@ -183,7 +172,7 @@ BOOL CopyFileTo(const wchar_t* source, const wchar_t* target, BOOL failIfExists)
 
 BOOL CopyIfNewer(const wchar_t* source, const wchar_t* target) {
     if (!source || !*source || !target || source == target) return FALSE;
-    if (!SourceExists(source)) return FALSE;
+    if (!FileExists(source, FALSE)) return FALSE;
     CreateFolderTree(GetFolderPart(target));
     CFileStatus targetStatus;
     if (CFile::GetStatus(target, targetStatus)) {
@@ -197,17 +186,13 @@ BOOL CopyIfNewer(const wchar_t* source, const wchar_t* target) {
 BOOL CopyFilesByPattern(const CString& source, const CString& targetFolder, BOOL move, BOOL failIfExists) {
     CString folder, pattern;
     if (IsFolder(source)) {
-        folder = source;
-        if (!folder.IsEmpty() && IsSep(folder[folder.GetLength() - 1]))
-            folder = folder.Left(folder.GetLength() - 1);
+        folder = RemoveSeparator(source.str());
         pattern = L"*.*";
     } else {
         folder = GetFolderPart(source);
         pattern = GetFileNamePart(source);
     }
-    CString target = targetFolder;
-    if (!target.IsEmpty() && IsSep(target[target.GetLength() - 1]))
-        target = target.Left(target.GetLength() - 1);
+    const CString target(RemoveSeparator(targetFolder.str()));
     if (folder == target || !FolderExists(folder)) return FALSE;
     if (!FolderExists(target) && !CreateFolderTree(target)) return FALSE;
     CStringArray files;
@@ -220,9 +205,7 @@ BOOL CopyFilesByPattern(const CString& source, const CString& targetFolder, BOOL
 }
 
 int ListMatchingFiles(const CString& folder, CStringArray* out, const CString& pattern, BOOL skipDots) {
-    CString spec = folder;
-    if (!spec.IsEmpty() && !IsSep(spec[spec.GetLength() - 1])) spec += L"\\";
-    spec += pattern;
+    const CString spec(AddSeparator(folder.str(), L'\\') + pattern.str());
     // Windows lets a run of '?' before the dot match shorter titles too; callers mean exactly k.
     const int exactTitle = QuestionMarkTitle(pattern);
     CStringArray found;

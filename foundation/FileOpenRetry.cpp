@@ -1,7 +1,5 @@
 #include "foundation/FileOpenRetry.h"
 
-#include <io.h>
-
 #include "classlib/CFile.h"
 #include "foundation/FileAccess.h"
 #include "foundation/Folders.h"
@@ -9,11 +7,7 @@
 FileOpenRetry::FileOpenRetry(int maxTries, ExistsTest exists, BusyHandler onBusy)
     : maxTries_(maxTries), exists_(std::move(exists)), onBusy_(std::move(onBusy)) {}
 
-BOOL FileOpenRetry::PlainExists(const wchar_t* path) {
-    if (IsNetworkPath(path)) return _waccess(path, 0) == 0;
-    CFileStatus st;
-    return CFile::GetStatus(path, st);
-}
+BOOL FileOpenRetry::PlainExists(const wchar_t* path) { return FileExists(path, FALSE); }
 
 BOOL FileOpenRetry::OpenRead(const wchar_t* path, CFile& file, UINT flags) const {
     tries_ = 0;

@@ -17,7 +17,7 @@ public:
 
     FileOpenRetry(int maxTries, ExistsTest exists, BusyHandler onBusy = nullptr);
 
-    // The network-aware status test the library uses by default.
+    // The network-aware status test the library uses by default: FileExists(path, FALSE).
     static BOOL PlainExists(const wchar_t* path);
 
     BOOL OpenRead(const wchar_t* path, CFile& file, UINT flags) const;

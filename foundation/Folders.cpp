@@ -18,13 +18,6 @@
 
 namespace {
 
-bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-std::wstring DropOneSeparator(const std::wstring& path) {
-    if (!path.empty() && IsSep(path.back())) return path.substr(0, path.size() - 1);
-    return path;
-}
-
 BOOL AccessOk(const wchar_t* path) { return _waccess(path, 0) == 0; }
 
 // Status-call test of a folder (no network rule).
@@ -64,11 +57,11 @@ bool IsInsideWindowsFolder(const std::wstring& path) {
     wchar_t buf[MAX_PATH + 1] = {};
     UINT n = GetWindowsDirectoryW(buf, MAX_PATH);
     if (n == 0 || n > MAX_PATH) return false;
-    std::wstring forms[2] = {DropOneSeparator(buf), DropOneSeparator(GetLongPathWS(buf))};
+    std::wstring forms[2] = {RemoveSeparator(buf), RemoveSeparator(GetLongPathWS(buf))};
     for (const std::wstring& win : forms) {
         if (win.empty() || path.size() < win.size()) continue;
         if (!SameNamesNoCase(path.c_str(), win.c_str(), win.size())) continue;
-        if (path.size() == win.size() || IsSep(path[win.size()])) return true;
+        if (path.size() == win.size() || IsPathSeparator(path[win.size()])) return true;
     }
     return false;
 }
@@ -93,7 +86,7 @@ BOOL FileExistsWS(const wchar_t* path, BOOL nonEmpty) {
 }
 
 BOOL FolderExists(const CString& path) {
-    std::wstring p = DropOneSeparator(path.str());
+    std::wstring p = RemoveSeparator(path.str());
     if (IsNetworkPath(p.c_str())) return AccessOk(p.c_str());
     return StatusSaysFolder(p.c_str());
 }
@@ -106,7 +99,7 @@ BOOL FolderExistsWS(const wchar_t* path) {
     return !st.Failed() && st.IsFolder();
 }
 
-BOOL IsFolder(const CString& path) { return StatusSaysFolder(DropOneSeparator(path.str()).c_str()); }
+BOOL IsFolder(const CString& path) { return StatusSaysFolder(RemoveSeparator(path.str()).c_str()); }
 
 BOOL CreateFolderTree(const CString& path) {
     if (FolderExists(path)) return TRUE;
@@ -120,14 +113,11 @@ BOOL CreateFolderTree(const CString& path) {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const std::wstring& entry = it->str();
         if (entry.empty() || entry == L"/") continue;
-        std::wstring probe = DropOneSeparator(entry);
-        BOOL exists =
-            IsNetworkPath(probe.c_str()) ? AccessOk(probe.c_str()) : StatusSaysFolder(probe.c_str());
-        if (exists) continue;
+        if (FolderExists(*it)) continue;
         if (entry.back() == L':' || IsNetworkHead(entry)) continue;
         if (!CreateDirectoryW(entry.c_str(), nullptr)) {
             // Another thread or process may have made it in the meantime.
-            if (StatusSaysFolder(probe.c_str())) continue;
+            if (IsFolder(*it)) continue;
             LogMessage((L"フォルダが作成できません" + entry).c_str());
             return FALSE;
         }

@@ -1,5 +1,7 @@
 #include "foundation/Paths.h"
 
+#include "foundation/EncodingConvert.h"
+#include "foundation/Split.h"
 #include "foundation/StrUtil.h"
 
 namespace {
@@ -7,8 +9,6 @@ namespace {
 const wchar_t kNoFileName[] = L"????????.???";
 const wchar_t kNoBaseName[] = L"????????";
 const wchar_t kNoDrive[] = L"?:";
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // A backslash anywhere outranks every slash.
 size_t FindLastSeparator(const std::wstring& s) {
@@ -21,21 +21,10 @@ size_t FindFirstSeparator(const std::wstring& s, size_t from) {
     return pos != std::wstring::npos ? pos : s.find(L'/', from);
 }
 
-std::wstring FromSz(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
-
 bool IsMissingName(const CString& name) { return name.IsEmpty() || name == L" " || name == kNoFileName; }
 
 bool IsUnusableNameWS(const std::wstring& name) {
     return name.empty() || name == L" " || name.find(L'?') != std::wstring::npos;
-}
-
-std::wstring Join(const std::vector<std::wstring>& fields, wchar_t sep) {
-    std::wstring out;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i) out += sep;
-        out += fields[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -86,7 +75,7 @@ CString GetPathRoot(const CString& path) {
 
 BOOL EndsWithSeparator(const wchar_t* path) {
     if (!path || !*path) return FALSE;
-    return IsSeparator(path[wcslen(path) - 1]) ? TRUE : FALSE;
+    return IsPathSeparator(path[wcslen(path) - 1]) ? TRUE : FALSE;
 }
 
 CString GetExtensionLower(const wchar_t* path) {
@@ -103,7 +92,7 @@ std::wstring GetFolderPartWS(const std::wstring& path) {
     return path.substr(0, pos);
 }
 
-std::wstring GetFolderPartSz(const wchar_t* path) { return GetFolderPartWS(FromSz(path)); }
+std::wstring GetFolderPartSz(const wchar_t* path) { return GetFolderPartWS(CopyToWString(path)); }
 
 std::wstring GetFileNamePartWS(const std::wstring& path) {
     size_t pos = FindLastSeparator(path);
@@ -111,7 +100,7 @@ std::wstring GetFileNamePartWS(const std::wstring& path) {
     return path.substr(pos + 1);
 }
 
-std::wstring GetFileNamePartSz(const wchar_t* path) { return GetFileNamePartWS(FromSz(path)); }
+std::wstring GetFileNamePartSz(const wchar_t* path) { return GetFileNamePartWS(CopyToWString(path)); }
 
 std::wstring GetExtensionWS(const std::wstring& path) {
     std::wstring name = GetFileNamePartWS(path);
@@ -121,7 +110,7 @@ std::wstring GetExtensionWS(const std::wstring& path) {
     return name.substr(dot + 1);
 }
 
-std::wstring GetExtensionSz(const wchar_t* path) { return GetExtensionWS(FromSz(path)); }
+std::wstring GetExtensionSz(const wchar_t* path) { return GetExtensionWS(CopyToWString(path)); }
 
 std::wstring GetBaseNameWS(const std::wstring& path) {
     std::wstring name = GetFileNamePartWS(path);
@@ -131,24 +120,24 @@ std::wstring GetBaseNameWS(const std::wstring& path) {
     return name.substr(0, dot);
 }
 
-std::wstring GetBaseNameSz(const wchar_t* path) { return GetBaseNameWS(FromSz(path)); }
+std::wstring GetBaseNameSz(const wchar_t* path) { return GetBaseNameWS(CopyToWString(path)); }
 
 std::wstring GetExtensionLowerWS(const std::wstring& path) { return ToLowerWS(GetExtensionWS(path)); }
 
 std::wstring AddSeparator(const std::wstring& path, wchar_t ch) {
-    if (path.empty() || IsSeparator(path.back())) return path;
+    if (path.empty() || IsPathSeparator(path.back())) return path;
     return path + ch;
 }
 
 std::wstring RemoveSeparator(const std::wstring& path) {
-    if (!path.empty() && IsSeparator(path.back())) return path.substr(0, path.size() - 1);
+    if (!path.empty() && IsPathSeparator(path.back())) return path.substr(0, path.size() - 1);
     return path;
 }
 
-std::wstring RemoveSeparatorSz(const wchar_t* path) { return RemoveSeparator(FromSz(path)); }
+std::wstring RemoveSeparatorSz(const wchar_t* path) { return RemoveSeparator(CopyToWString(path)); }
 
 std::wstring RemoveLeadingSeparator(const std::wstring& path) {
-    if (!path.empty() && IsSeparator(path.front())) return path.substr(1);
+    if (!path.empty() && IsPathSeparator(path.front())) return path.substr(1);
     return path;
 }
 
@@ -183,8 +172,8 @@ std::vector<std::wstring> SplitPathFields(const std::wstring& path, wchar_t sep)
 }
 
 std::wstring NormalizeSeparators(const std::wstring& path, wchar_t ch) {
-    std::wstring s = Join(SplitPathFields(path, L'\\'), L'\\');
-    s = Join(SplitPathFields(s, L'/'), L'\\');
+    std::wstring s = JoinWS(SplitPathFields(path, L'\\'), L"\\");
+    s = JoinWS(SplitPathFields(s, L'/'), L"\\");
     // The first two fields stay even when empty: they are the "\\" of a network path.
     std::vector<std::wstring> fields = SplitPathFields(s, L'\\');
     std::vector<std::wstring> kept;
@@ -192,7 +181,8 @@ std::wstring NormalizeSeparators(const std::wstring& path, wchar_t ch) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i < 2 || !fields[i].empty()) kept.push_back(fields[i]);
     }
-    return Join(kept, ch);
+    const wchar_t sep[] = {ch, L'\0'};
+    return JoinWS(kept, sep);
 }
 
 std::wstring GetDriveOrServerWS(const std::wstring& path) {
@@ -226,7 +216,7 @@ std::wstring ShortenPath(const std::wstring& path, int maxLength) {
     if (m < nameLen + headLen + 5) return name;
 
     size_t tailStart = head.size();
-    if (tailStart < path.size() && IsSeparator(path[tailStart])) ++tailStart;
+    if (tailStart < path.size() && IsPathSeparator(path[tailStart])) ++tailStart;
     std::wstring tail = path.substr(tailStart);
     while (m < static_cast<long long>(tail.size()) + headLen + 5) {
         size_t pos = FindFirstSeparator(tail, 0);

@@ -15,6 +15,8 @@
 
 #include "classlib/CString.h"
 
+inline bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
 // ---- CString family ----------------------------------------------------------------------
 
 // Text before the last separator ("C:\a" of "C:\a\b.txt"); "\" for a text without separator.

@@ -1,9 +1,10 @@
 #include "foundation/Split.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <new>
 #include <unordered_set>
+
+#include "foundation/StrUtil.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ std::vector<std::wstring> QuoteAwareSplit(const std::wstring& text, bool wholeSt
     }
     if (p < text.size()) fields.push_back(text.substr(p));
     return fields;
-}
-
-std::wstring Lowered(const std::wstring& text) {
-    std::wstring r(text);
-    for (auto& c : r) c = towlower(c);
-    return r;
 }
 
 std::wstring ReplaceBreaks(const std::wstring& text, const std::wstring& spec) {
@@ -172,7 +167,7 @@ std::wstring ReplaceAll(LPCWSTR text, LPCWSTR oldText, LPCWSTR newText) {
         // Searching the lower-cased copy finds the earliest occurrence in any case, exact ones
         // included, so none is passed over; the search resumes after the replaced occurrence,
         // so a replacement that holds the searched text cannot be found again.
-        const std::wstring low = Lowered(s), lowFrom = Lowered(from);
+        const std::wstring low = ToLowerWS(s), lowFrom = ToLowerWS(from);
         std::wstring out;
         size_t p = 0;
         for (size_t hit; p < s.size() && (hit = low.find(lowFrom, p)) != std::wstring::npos;

@@ -43,6 +43,21 @@ const unsigned char* StorageBytes(const CString& text) {
     return reinterpret_cast<const unsigned char*>(text.GetString());
 }
 
+// The lead bytes met walking the first n storage bytes (n <= GetLength()).
+int LeadBytesWithin(const CString& text, int n) {
+    const unsigned char* b = StorageBytes(text);
+    int leads = 0;
+    for (int p = 0; p < n;) {
+        if (_ismbblead(b[p])) {
+            ++leads;
+            p += 2;
+        } else {
+            ++p;
+        }
+    }
+    return leads;
+}
+
 }  // namespace
 
 CString MakeSafeFileName(const CString& text) {
@@ -236,36 +251,13 @@ CString KanaKeysToAscii(LPCWSTR text) {
     return CString(s);
 }
 
-int CountLeadBytes(const CString& text) {
-    const unsigned char* b = StorageBytes(text);
-    const int len = text.GetLength();
-    int leads = 0;
-    for (int p = 0; p < len;) {
-        if (_ismbblead(b[p])) {
-            ++leads;
-            p += 2;
-        } else {
-            ++p;
-        }
-    }
-    return leads;
-}
+int CountLeadBytes(const CString& text) { return LeadBytesWithin(text, text.GetLength()); }
 
 int CountMultiByteChars(const CString& text, int n) {
     const int len = text.GetLength();
     if (n < 0) n = 0;
     if (n > len) n = len;
-    const unsigned char* b = StorageBytes(text);
-    int leads = 0;
-    for (int p = 0; p < n;) {
-        if (_ismbblead(b[p])) {
-            ++leads;
-            p += 2;
-        } else {
-            ++p;
-        }
-    }
-    return n - leads;
+    return n - LeadBytesWithin(text, n);
 }
 
 int MultiByteOffset(const CString& text, int n) {

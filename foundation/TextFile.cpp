@@ -28,25 +28,10 @@ CString JoinWithCrLf(const CStringArray& lines) {
     return CString(text);
 }
 
-// UTF-16 units of bytes [from, from + count) up to the first zero unit.
-CString UnitsUpToNul(const BYTE* bytes, size_t count) {
-    std::wstring text;
-    for (size_t i = 0; i + 1 < count; i += 2) {
-        wchar_t c = static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
-        if (!c) break;
-        text += c;
-    }
-    return CString(text);
-}
-
-BOOL WriteUnits(CArchive& ar, const wchar_t* text, size_t count) {
-    std::vector<BYTE> bytes;
-    bytes.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        bytes.push_back(static_cast<BYTE>(text[i] & 0xFF));
-        bytes.push_back(static_cast<BYTE>(text[i] >> 8));
-    }
-    return bytes.empty() || ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+BOOL WriteUnits(CArchive& ar, const std::wstring& text) {
+    if (text.empty()) return TRUE;
+    const std::vector<unsigned char> bytes = WideToBytes(text);
+    return !bytes.empty() && ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
 
 // Text in code page 932, or empty when some character would not come back unchanged: a
@@ -122,10 +107,10 @@ BOOL ReadTextFromArchive(CArchive& ar, CString& out, BOOL utf16) {
         }
         const size_t len = static_cast<size_t>(n);
         if (bytes[0] == 0xFF && bytes[1] == 0xFE) {
-            out = UnitsUpToNul(bytes.data() + 2, len + 2 - 2);
+            out = Utf16LEToWide(bytes.data() + 2, len);
         } else if (bytes[0] == 0xFE && bytes[1] == 0xFF) {
             for (size_t i = 0; i + 1 < len; i += 2) std::swap(bytes[i], bytes[i + 1]);
-            out = UnitsUpToNul(bytes.data() + 2, len + 2 - 2);
+            out = Utf16LEToWide(bytes.data() + 2, len);
         } else if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
             out = Utf8ToCString(bytes.data() + 3, -1);
         } else {
@@ -162,14 +147,13 @@ BOOL WriteLinesFile(const CString& path, const CStringArray& lines, BOOL utf16) 
 }
 
 BOOL WideToAnsiFile(CArchive& ar, const CString& text, BOOL utf16) {
-    const size_t units = static_cast<size_t>(text.GetLength());
-    if (utf16) return WriteUnits(ar, text, units);
+    if (utf16) return WriteUnits(ar, text.str());
     std::string narrow;
     std::wstring upToNul = CopyToWString(text);
     if (GetACP() == 932 && ToCodePageExactly(CP_ACP, upToNul, narrow))
         return narrow.empty() || ar.Write(narrow.data(), static_cast<UINT>(narrow.size()));
     BOOL ok = ar.Write(kUtf16Mark, sizeof(kUtf16Mark));
-    return WriteUnits(ar, text, units) && ok;
+    return WriteUnits(ar, text.str()) && ok;
 }
 
 BOOL MakeFileUnicode(const CString& path) {
@@ -186,7 +170,7 @@ BOOL MakeFileUnicode(const CString& path) {
     CArchive ar(&file, CArchive::store, 4096);
     ar.Write(kUtf16Mark, sizeof(kUtf16Mark));
     std::wstring upToNul = CopyToWString(text);
-    WriteUnits(ar, upToNul.c_str(), upToNul.size());
+    WriteUnits(ar, upToNul);
     BOOL stored = ar.Close();
     return file.Close() && stored;
 }
@@ -296,7 +280,7 @@ BOOL ArchiveStringArrayEx(CArchive& ar, CStringArray& lines, int count, BOOL wid
     BOOL ok = TRUE;
     const INT_PTR n = std::min<INT_PTR>(count, lines.GetSize());
     for (INT_PTR i = 0; i < n; ++i)
-        ok = WriteUnits(ar, lines[i], static_cast<size_t>(lines[i].GetLength())) && ok;
+        ok = WriteUnits(ar, lines[i].str()) && ok;
     return ok;
 }
 
@@ -332,8 +316,7 @@ BOOL WriteTextFileSjis(const wchar_t* path, const std::wstring& text) {
 }
 
 BOOL WriteTextFileUtf16(const wchar_t* path, const std::wstring& text) {
-    std::vector<unsigned char> bytes = WideToBytes(EnsureBom(text));
-    return WriteFileBytes(path, std::vector<BYTE>(bytes.begin(), bytes.end()));
+    return WriteFileBytes(path, WideToBytes(EnsureBom(text)));
 }
 
 BOOL WriteTextFileUtf8(const wchar_t* path, const std::wstring& text, BOOL withMark) {

@@ -15,6 +15,8 @@
 #include "classlib/CObject.h"
 #include "foundation/DeleteList.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileTimes.h"
 
 namespace {
 
@@ -24,22 +26,7 @@ void Touch(const std::wstring& p, const std::string& bytes = "x") { ScratchDir::
 
 // Sets the modification time `days` days into the past.
 void Age(const std::wstring& p, double days) {
-    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-    t.QuadPart -= static_cast<ULONGLONG>(days * 86400.0 * 10000000.0);
-    FILETIME ft{t.LowPart, t.HighPart};
-    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
-    CloseHandle(h);
-}
-
-std::wstring SelfPath() {
-    wchar_t buf[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return buf;
+    EXPECT_TRUE(SetModifiedFromNow(p, -days * 86400.0)) << testing::PrintToString(p);
 }
 
 // ---- links ---------------------------------------------------------------------------------
@@ -173,20 +160,7 @@ const int g_childRun = RunChildIfAsked();
 
 // Runs the child and answers its exit code (-1 when it could not run or did not end in time).
 int RunChild(const std::wstring& mode, const std::wstring& dir) {
-    std::wstring cmd = L"\"" + SelfPath() + L"\" --cleanup-child " + mode + L" \"" + dir + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return -1;
-    DWORD rc = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &rc);
-    else
-        TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(rc);
+    return RunAndWait(L"\"" + ThisProgramPath() + L"\" --cleanup-child " + mode + L" \"" + dir + L"\"");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/EncodingFile.h"
-#include "foundation/FileAccess.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/support/RetryPause.h"
 
 namespace {
 
@@ -70,8 +70,7 @@ TEST_F(EncodingFileTest, DeclarationInTheHead) {
 TEST_F(EncodingFileTest, BusyFiles) {
     const std::wstring f = dir / L"busy.txt";
     ScratchDir::Write(f, Bytes{0xFF, 0xFE, 'a', 0});
-    DWORD saved = GetFileRetryPauseMs();
-    SetFileRetryPauseMs(1);
+    ShortRetryPause pause(1);
     {
         HeldFile held(f, GENERIC_READ | GENERIC_WRITE, 0);
         ASSERT_TRUE(held.ok());
@@ -81,7 +80,6 @@ TEST_F(EncodingFileTest, BusyFiles) {
         EXPECT_FALSE(HasUnicodeBom(f.c_str()));
     }
     EXPECT_TRUE(HasUnicodeBom(f.c_str()));
-    SetFileRetryPauseMs(saved);
 }
 
 }  // namespace

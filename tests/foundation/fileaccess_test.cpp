@@ -9,6 +9,9 @@
 #include "foundation/FileAccess.h"
 #include "foundation/Folders.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/support/ByteFixtures.h"
+#include "tests/support/FileTimes.h"
+#include "tests/support/RetryPause.h"
 
 namespace {
 
@@ -18,12 +21,6 @@ const UINT kCreate = 4114;  // create, exclusive, read-write
 // Short pauses keep the retry loops fast; the counts stay those of the programs.
 class FileAccessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedPause_ = GetFileRetryPauseMs();
-        SetFileRetryPauseMs(10);
-    }
-    void TearDown() override { SetFileRetryPauseMs(savedPause_); }
-
     // Holds path without any sharing and lets it go after `ms` on another thread.
     std::thread HoldFor(const std::wstring& path, DWORD ms) {
         auto held = std::make_shared<HeldFile>(path, GENERIC_READ | GENERIC_WRITE, 0);
@@ -34,11 +31,9 @@ protected:
         });
     }
 
-    DWORD savedPause_ = 100;
+    ShortRetryPause pause_{10};
     ScratchDir dir{L"fileaccess"};
 };
-
-std::vector<BYTE> Bytes(const char* s) { return std::vector<BYTE>(s, s + strlen(s)); }
 
 TEST_F(FileAccessTest, OpenFileTriesAtLeastOnceAndNeverWithoutAPath) {
     SetFileRetryPauseMs(40);
@@ -266,7 +261,7 @@ TEST_F(FileAccessTest, CanOpenWriteLeavesNothingBehind) {
     EXPECT_FALSE(ScratchDir::Exists(f));
     ScratchDir::Write(f, std::string("keep"));
     EXPECT_TRUE(CanOpenWrite(f.c_str(), kCreate));  // the no-truncate bit keeps the content
-    EXPECT_EQ(Bytes("keep"), ScratchDir::Read(f));
+    EXPECT_EQ(B("keep"), ScratchDir::Read(f));
     EXPECT_FALSE(CanOpenRead((dir / L"missing.txt").c_str(), kRead));
 }
 
@@ -294,32 +289,23 @@ TEST_F(FileAccessTest, CopyFileToCreatesTheTargetFolder) {
     ScratchDir::Write(src, std::string("one"));
     const std::wstring dst = dir / L"x\\y\\dst.txt";
     EXPECT_TRUE(CopyFileTo(src.c_str(), dst.c_str(), TRUE));
-    EXPECT_EQ(Bytes("one"), ScratchDir::Read(dst));
+    EXPECT_EQ(B("one"), ScratchDir::Read(dst));
     ScratchDir::Write(src, std::string("two"));
     EXPECT_FALSE(CopyFileTo(src.c_str(), dst.c_str(), TRUE));
-    EXPECT_EQ(Bytes("one"), ScratchDir::Read(dst));
+    EXPECT_EQ(B("one"), ScratchDir::Read(dst));
     EXPECT_TRUE(CopyFileTo(src.c_str(), dst.c_str(), FALSE));
-    EXPECT_EQ(Bytes("two"), ScratchDir::Read(dst));
+    EXPECT_EQ(B("two"), ScratchDir::Read(dst));
     EXPECT_FALSE(CopyFileTo((dir / L"missing").c_str(), (dir / L"m2").c_str(), FALSE));
-}
-
-void SetModified(const std::wstring& path, __time64_t unixSeconds) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ULONGLONG t = (static_cast<ULONGLONG>(unixSeconds) + 11644473600ULL) * 10000000ULL;
-    FILETIME ft = {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
-    SetFileTime(h, nullptr, nullptr, &ft);
-    CloseHandle(h);
 }
 
 TEST_F(FileAccessTest, CopyIfNewerComparesModificationTimes) {
     const std::wstring src = dir / L"new.txt", dst = dir / L"out\\old.txt";
     ScratchDir::Write(src, std::string("source"));
-    SetModified(src, 1700000000);
+    ASSERT_TRUE(SetModifiedAt(src, 1700000000));
     EXPECT_EQ(1700000000, GetFileModifiedTime(src.c_str()));
     EXPECT_EQ(0, GetFileModifiedTime((dir / L"missing").c_str()));
     EXPECT_TRUE(CopyIfNewer(src.c_str(), dst.c_str()));  // missing target, missing folder
-    EXPECT_EQ(Bytes("source"), ScratchDir::Read(dst));
+    EXPECT_EQ(B("source"), ScratchDir::Read(dst));
 
     struct Case {
         __time64_t targetTime;
@@ -328,9 +314,9 @@ TEST_F(FileAccessTest, CopyIfNewerComparesModificationTimes) {
     for (const Case& c : {Case{1600000000, TRUE}, Case{1700000000, FALSE}, Case{1800000000, FALSE}}) {
         SCOPED_TRACE(c.targetTime);
         ScratchDir::Write(dst, std::string("target"));
-        SetModified(dst, c.targetTime);
+        ASSERT_TRUE(SetModifiedAt(dst, c.targetTime));
         EXPECT_EQ(c.copied, CopyIfNewer(src.c_str(), dst.c_str()));
-        EXPECT_EQ(Bytes(c.copied ? "source" : "target"), ScratchDir::Read(dst));
+        EXPECT_EQ(B(c.copied ? "source" : "target"), ScratchDir::Read(dst));
     }
     EXPECT_FALSE(CopyIfNewer(src.c_str(), src.c_str()));
     EXPECT_FALSE(CopyIfNewer(L"", dst.c_str()));

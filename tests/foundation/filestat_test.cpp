@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/FileStat.h"
+#include "tests/foundation/ScratchDir.h"
 
 namespace {
 
@@ -15,21 +16,9 @@ namespace {
 class FileStatTest : public testing::Test {
 protected:
     void SetUp() override {
-        wchar_t tmp[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathW(MAX_PATH, tmp));
-        dir_ = std::wstring(tmp) + L"vel_filestat_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-               std::to_wstring(GetTickCount());
-        ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr));
-        sub_ = dir_ + L"\\'s x";
+        ASSERT_TRUE(ScratchDir::IsDir(dir_));
         ASSERT_TRUE(CreateDirectoryW(sub_.c_str(), nullptr));
-        file_ = sub_ + L"\\文書.txt";
         WriteFile5(file_);
-    }
-    void TearDown() override {
-        SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(file_.c_str());
-        RemoveDirectoryW(sub_.c_str());
-        RemoveDirectoryW(dir_.c_str());
     }
     static void WriteFile5(const std::wstring& path) {
         HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
@@ -48,7 +37,10 @@ protected:
     }
     static DWORD AttributesOf(const std::wstring& p) { return GetFileAttributesW(p.c_str()); }
 
-    std::wstring dir_, sub_, file_;
+    ScratchDir scratch_{L"filestat"};
+    const std::wstring dir_ = scratch_.path();
+    const std::wstring sub_ = dir_ + L"\\'s x";
+    const std::wstring file_ = sub_ + L"\\文書.txt";
 };
 
 // Stands in for a run time that refuses the path with the given error number.

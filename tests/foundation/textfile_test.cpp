@@ -7,17 +7,11 @@
 #include "foundation/FileAccess.h"
 #include "foundation/TextFile.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/support/ByteFixtures.h"
+#include "tests/support/RetryPause.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes B(std::initializer_list<int> v) {
-    Bytes b;
-    for (int x : v) b.push_back(static_cast<BYTE>(x));
-    return b;
-}
-Bytes Ascii(const char* s) { return Bytes(s, s + strlen(s)); }
 // FF FE and the UTF-16LE units of text.
 Bytes Utf16WithMark(const std::wstring& text) {
     Bytes b = {0xFF, 0xFE};
@@ -31,14 +25,9 @@ bool Cp932() { return GetACP() == 932; }
 
 class TextFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedPause_ = GetFileRetryPauseMs();
-        SetFileRetryPauseMs(5);
-    }
-    void TearDown() override { SetFileRetryPauseMs(savedPause_); }
     std::wstring File(const wchar_t* name) { return dir / name; }
 
-    DWORD savedPause_ = 100;
+    ShortRetryPause pause_{5};
     ScratchDir dir{L"textfile"};
 };
 
@@ -48,7 +37,7 @@ TEST_F(TextFileTest, SaveTextFileChoosesCodePage932OnlyWhenExact) {
         Bytes on932;  // what a code page 932 system writes with the flag clear
     };
     const Case cases[] = {
-        {L"abc", Ascii("abc")},
+        {L"abc", B("abc")},
         {L"日本語", B({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA})},
         {L"a\r\nｱ", B({'a', 0x0D, 0x0A, 0xB1})},
         {L"", Bytes{}},
@@ -90,7 +79,7 @@ TEST_F(TextFileTest, WriteLinesFileEndsEveryLineOnce) {
         for (const auto& l : c.lines) lines.Add(l.c_str());
         ASSERT_TRUE(WriteLinesFile(f.c_str(), lines, FALSE));
         std::string narrow(c.text.begin(), c.text.end());
-        EXPECT_EQ(Cp932() ? Ascii(narrow.c_str()) : Utf16WithMark(c.text), ScratchDir::Read(f));
+        EXPECT_EQ(Cp932() ? B(narrow.c_str()) : Utf16WithMark(c.text), ScratchDir::Read(f));
     }
 }
 
@@ -107,7 +96,7 @@ TEST_F(TextFileTest, StandardStringWriters) {
         {L"aé¥日", B({'a', 0x5F, 0x5F, 0x93, 0xFA})},
         {L"x\U0001F600y", B({'x', 0x5F, 'y'})},
         {L"ｱ\r\n", B({0xB1, 0x0D, 0x0A})},
-        {std::wstring(L"ab\0cd", 5), Ascii("ab")},
+        {std::wstring(L"ab\0cd", 5), B("ab")},
     };
     for (const SjisCase& c : sjis) {
         SCOPED_TRACE(testing::Message() << "sjis " << (&c - sjis));
@@ -238,7 +227,7 @@ TEST_F(TextFileTest, ReplaceInTextFile) {
     ScratchDir::Write(src, std::string("one two\r\ntwo\r\n"));
     ScratchDir::Write(dst, std::string(100, 'z'));
     EXPECT_TRUE(ReplaceInTextFile(L"two", L"2", src.c_str(), dst.c_str()));
-    EXPECT_EQ(Cp932() ? Ascii("one 2\r\n2\r\n") : Utf16WithMark(L"one 2\r\n2\r\n"), ScratchDir::Read(dst));
+    EXPECT_EQ(Cp932() ? B("one 2\r\n2\r\n") : Utf16WithMark(L"one 2\r\n2\r\n"), ScratchDir::Read(dst));
     // A missing path is the other one: in place.
     EXPECT_TRUE(ReplaceInTextFile(L"one", L"1", L"", src.c_str()));
     CString text;
