@@ -450,7 +450,7 @@ BOOL CMetaFileDC::Create(LPCWSTR lpszFilename) {
 BOOL CMetaFileDC::CreateEnhanced(CDC* pDCRef, LPCWSTR lpszFileName, LPCRECT lpBounds,
                                  LPCWSTR lpszDescription) {
     if (m_hDC) return FALSE;
-    HDC ref = pDCRef ? (pDCRef->m_hAttribDC ? pDCRef->m_hAttribDC : pDCRef->m_hDC) : nullptr;
+    HDC ref = pDCRef ? Measure(pDCRef) : nullptr;
     HDC h = ::CreateEnhMetaFileW(ref, lpszFileName, lpBounds, lpszDescription);
     if (!h || !Attach(h)) return FALSE;
     if (pDCRef) SetAttribDC(pDCRef->m_hAttribDC);

@@ -23,6 +23,15 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Every operation on an open file starts with a cleared error; one that is not open fails as
+// "invalid file".
+bool Ready(const CFile& file, CFileException* pError) {
+    if (pError) pError->Clear();
+    if (file.IsOpen()) return true;
+    Report(pError, CFileException::invalidFile, ERROR_INVALID_HANDLE, file.GetFilePath());
+    return false;
+}
+
 bool HasWildcard(LPCWSTR path) {
     // The long-path prefix \\?\ is not a wildcard.
     if (std::wcsncmp(path, L"\\\\?\\", 4) == 0) path += 4;
@@ -162,11 +171,7 @@ BOOL CFile::Open(LPCWSTR fileName, UINT openFlags, CFileException* pError) {
 }
 
 UINT CFile::Read(void* buf, UINT count, CFileException* pError) {
-    if (pError) pError->Clear();
-    if (!IsOpen()) {
-        Report(pError, CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
-        return 0;
-    }
+    if (!Ready(*this, pError)) return 0;
     if (count == 0) return 0;
     DWORD got = 0;
     if (!::ReadFile(m_hFile, buf, count, &got, nullptr)) {
@@ -180,11 +185,7 @@ UINT CFile::Read(void* buf, UINT count, CFileException* pError) {
 }
 
 BOOL CFile::Write(const void* buf, UINT count, CFileException* pError) {
-    if (pError) pError->Clear();
-    if (!IsOpen()) {
-        Report(pError, CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
-        return FALSE;
-    }
+    if (!Ready(*this, pError)) return FALSE;
     if (count == 0) return TRUE;
     DWORD put = 0;
     if (!::WriteFile(m_hFile, buf, count, &put, nullptr)) {
@@ -200,11 +201,7 @@ BOOL CFile::Write(const void* buf, UINT count, CFileException* pError) {
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from, CFileException* pError) {
-    if (pError) pError->Clear();
-    if (!IsOpen()) {
-        Report(pError, CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
-        return kSeekFailed;
-    }
+    if (!Ready(*this, pError)) return kSeekFailed;
     DWORD method = FILE_BEGIN;
     switch (from) {
         case begin:
@@ -231,11 +228,7 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from, CFileException* pError) {
 }
 
 ULONGLONG CFile::GetLength(CFileException* pError) const {
-    if (pError) pError->Clear();
-    if (!IsOpen()) {
-        Report(pError, CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
-        return 0;
-    }
+    if (!Ready(*this, pError)) return 0;
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(m_hFile, &size)) {
         ReportOs(pError, ::GetLastError(), m_strFileName);

@@ -23,11 +23,11 @@ CGdiObject& CGdiObject::operator=(CGdiObject&& o) noexcept {
     return *this;
 }
 
-BOOL CGdiObject::Hold(HGDIOBJ hObject) {
+BOOL CGdiObject::Hold(HGDIOBJ hObject, bool stock) {
     if (!hObject) return FALSE;
     DeleteObject();
     m_hObject = hObject;
-    m_stock = false;
+    m_stock = stock;
     return TRUE;
 }
 
@@ -49,14 +49,7 @@ BOOL CGdiObject::DeleteObject() {
     return stock ? TRUE : ::DeleteObject(h);
 }
 
-BOOL CGdiObject::CreateStockObject(int nIndex) {
-    HGDIOBJ h = ::GetStockObject(nIndex);
-    if (!h) return FALSE;
-    DeleteObject();
-    m_hObject = h;
-    m_stock = true;
-    return TRUE;
-}
+BOOL CGdiObject::CreateStockObject(int nIndex) { return Hold(::GetStockObject(nIndex), true); }
 
 int CGdiObject::GetObject(int nCount, LPVOID lpObject) const {
     return m_hObject ? ::GetObjectW(m_hObject, nCount, lpObject) : 0;
@@ -124,14 +117,7 @@ BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lpLogBrush) {
 
 BOOL CBrush::CreatePatternBrush(HBITMAP hBitmap) { return hBitmap && Hold(::CreatePatternBrush(hBitmap)); }
 
-BOOL CBrush::CreateSysColorBrush(int nIndex) {
-    HBRUSH h = ::GetSysColorBrush(nIndex);
-    if (!h) return FALSE;
-    DeleteObject();
-    m_hObject = h;
-    m_stock = true;
-    return TRUE;
-}
+BOOL CBrush::CreateSysColorBrush(int nIndex) { return Hold(::GetSysColorBrush(nIndex), true); }
 
 int CBrush::GetLogBrush(LOGBRUSH* pLogBrush) const { return GetObject(sizeof(LOGBRUSH), pLogBrush); }
 

@@ -40,7 +40,9 @@ public:
     UINT GetObjectType() const { return m_hObject ? ::GetObjectType(m_hObject) : 0; }
 
 protected:
-    BOOL Hold(HGDIOBJ hObject);  // replaces the held handle; FALSE when hObject is null
+    // Replaces the held handle; FALSE when hObject is null. A stock handle (the platform's
+    // shared objects) is never deleted.
+    BOOL Hold(HGDIOBJ hObject, bool stock = false);
     bool m_stock = false;
 };
 

@@ -60,12 +60,6 @@ bool IsNumberChar(wchar_t c) {
 
 bool IsTrimmed(wchar_t c) { return c == L'\0' || iswspace(c); }
 
-// A cell enclosed in like quotes: more than one character, first and last a '"' or a '\''.
-bool IsEnclosed(const CString& cell) {
-    const int n = cell.GetLength();
-    return n > 1 && cell[0] == cell[n - 1] && (cell[0] == L'"' || cell[0] == L'\'');
-}
-
 // Width and precision of the aligned text, kept where CString's int lengths can hold them.
 int ClampWidth(UINT w) { return static_cast<int>(std::min<UINT>(w, INT_MAX / 2)); }
 
@@ -141,6 +135,11 @@ BOOL CopyToStringArray(const std::vector<std::wstring>& list, CStringArray* targ
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL IsEnclosedCell(const CString& cell) {
+    const int n = cell.GetLength();
+    return n > 1 && cell[0] == cell[n - 1] && (cell[0] == L'"' || cell[0] == L'\'');
 }
 
 BOOL IsNumberText(const std::wstring& text) {
@@ -294,7 +293,7 @@ BOOL BDocCSV::RowsToLines() {
             CStringArray cells;
             cells.Copy(row->GetLines());
             for (CString& cell : cells) {
-                if (!IsEnclosed(cell) && cell.FindOneOf(m_strSeparator) >= 0) cell = L'"' + cell + L'"';
+                if (!IsEnclosedCell(cell) && cell.FindOneOf(m_strSeparator) >= 0) cell = L'"' + cell + L'"';
             }
             CString line;
             if (!JoinStringArray(cells, line, m_strSeparator)) throw std::bad_alloc();

@@ -48,6 +48,8 @@ std::vector<std::wstring> SplitCsvRecords(const std::wstring& text);
 std::vector<std::wstring> SplitCsvRecords(const std::wstring& text, std::size_t maxRecords);
 // Replaces the target's content by the list; FALSE when no target is given.
 BOOL CopyToStringArray(const std::vector<std::wstring>& list, CStringArray* target);
+// A cell enclosed in like quotes: more than one character, first and last a '"' or a '\''.
+BOOL IsEnclosedCell(const CString& cell);
 // Without its leading and trailing white space and NULs, the text is empty or made only of
 // digits, blanks, '"', '\'', '+', ',', '-', '.', 'E' and 'e'.
 BOOL IsNumberText(const std::wstring& text);

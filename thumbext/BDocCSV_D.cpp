@@ -23,10 +23,8 @@ CString DrawnText(const CString& cell, int units) {
     if (len <= units + 2) {
         text = ReplaceLineBreaks(UnquoteCsvField(cell), kTwoBlanks);
     } else {
-        const bool enclosed = cell[0] == cell[len - 1] && (cell[0] == L'"' || cell[0] == L'\'');
-        const int start = enclosed ? 1 : 0;
-        const int end = enclosed ? len - 1 : len;
-        text = ReplaceLineBreaks(cell.Mid(start, std::min(end - start, units)), kTwoBlanks);
+        // Past units + 2 characters the cut lies inside the quotes, if any.
+        text = ReplaceLineBreaks(cell.Mid(IsEnclosedCell(cell) ? 1 : 0, units), kTwoBlanks);
     }
     if (DisplayWidth(text) > units) text = TruncateToWidth(text, units);
     return text;
@@ -43,7 +41,7 @@ BOOL BDocCSV_D::Draw(CDC* dc, const RECT& rect) {
     if (!dc || !dc->m_hDC) return FALSE;
     const int n = GetLineCount();
     CFont font;
-    font.CreatePointFont(CsvPointSize(n), kDocFontFace, dc->m_hAttribDC ? dc : nullptr);
+    CreateDocFont(font, CsvPointSize(n), dc);
     const HFONT old = dc->SelectObject(&font);
     BOOL ok = TRUE;
     try {

@@ -1,6 +1,7 @@
 #include "thumbext/BaseDoc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -93,6 +94,10 @@ int DeclaredEncoding(const std::vector<BYTE>& b) {
 
 }  // namespace
 
+BOOL CreateDocFont(CFont& font, int pointTenths, CDC* dc) {
+    return font.CreatePointFont(pointTenths, kDocFontFace, dc && dc->m_hAttribDC ? dc : nullptr);
+}
+
 BOOL ReadDocumentText(CArchive& ar, CString& out, std::size_t limit) {
     out.Empty();
     std::wstring text;
@@ -110,18 +115,23 @@ BOOL ReadDocumentText(CArchive& ar, std::wstring& out, std::size_t limit) {
     out.clear();
     try {
         std::vector<BYTE> bytes;
-        if (CFile* file = ar.GetFile()) {
-            const ULONGLONG length = file->GetLength();
-            bytes.reserve(static_cast<size_t>(std::min<ULONGLONG>(length, limit)) + 4);
-        }
+        size_t expected = 0;
+        if (CFile* file = ar.GetFile())
+            expected = static_cast<size_t>(std::min<ULONGLONG>(file->GetLength(), limit));
+        bytes.reserve(expected + 4);
         // One byte past the limit tells a document that goes on from one that ends there.
         const size_t want = limit < SIZE_MAX ? limit + 1 : limit;
-        std::vector<BYTE> chunk(kReadChunk);
+        // Straight into the text's own buffer: the expected length (and a byte more, which finds
+        // the end) in one read, then chunks for a file that grew meanwhile.
+        size_t ask = expected + 1;
         while (bytes.size() < want) {
-            const size_t ask = std::min(kReadChunk, want - bytes.size());
-            const UINT got = ar.Read(chunk.data(), static_cast<UINT>(ask));
-            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+            const size_t have = bytes.size();
+            ask = std::min({ask, want - have, size_t{UINT_MAX}});
+            bytes.resize(have + ask);
+            const UINT got = ar.Read(bytes.data() + have, static_cast<UINT>(ask));
+            bytes.resize(have + got);
             if (got < ask) break;
+            ask = kReadChunk;
         }
         if (ar.HasError()) return FALSE;
         if (bytes.size() > limit) {
@@ -266,7 +276,7 @@ BOOL BDocText::AddLine(const CString& text) {
 BOOL BDoc_Draw::DrawTextBlock(CDC* dc, const RECT& rect, const CString& text) {
     if (!dc || !dc->m_hDC) return FALSE;
     CFont font;
-    font.CreatePointFont(kTextPointSize, kDocFontFace, dc->m_hAttribDC ? dc : nullptr);
+    CreateDocFont(font, kTextPointSize, dc);
     const HFONT old = dc->SelectObject(&font);
     CRect r(rect);
     const int height = dc->DrawText(text, r, DT_NOCLIP | DT_NOPREFIX);

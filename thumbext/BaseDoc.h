@@ -27,6 +27,11 @@ class CArchive;
 // The face that documents are drawn in.
 inline constexpr wchar_t kDocFontFace[] = L"MS UI Gothic";
 
+// A point font of kDocFontFace, pointTenths tenths of a point high for the device that dc
+// measures on: its attribute context, or the screen when it has none (a recording without a
+// reference window). FALSE when the font could not be made.
+BOOL CreateDocFont(CFont& font, int pointTenths, CDC* dc);
+
 // The text of a loading archive, decoded as ReadTextFromArchive does with code 0 (byte-order
 // mark, then an XML declaration's encoding, then the byte heuristic), from at most limit bytes;
 // a longer document is cut on a character edge. FALSE, with out empty, when the archive or the

@@ -10,6 +10,7 @@
 #include "classlib/CFile.h"
 #include "foundation/DeleteList.h"
 #include "foundation/FileAccess.h"
+#include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
@@ -75,20 +76,14 @@ float FrameEdgeToPixels(LONG edge, int res, int sizeMM) {
     return std::isfinite(v) ? std::trunc(v) : 0.0f;
 }
 
-HMETAFILE OpenWmf(const CString& name) {
-    HMETAFILE h = GetMetaFileW(name);
+// The platform's open of a picture file (GetMetaFileW, GetEnhMetaFileW), retried with the short
+// name.
+template <class Handle>
+Handle OpenPicture(Handle(WINAPI* open)(LPCWSTR), const CString& name) {
+    Handle h = open(name);
     if (!h) {
         const CString s = ShortName(name);
-        if (!s.IsEmpty()) h = GetMetaFileW(s);
-    }
-    return h;
-}
-
-HENHMETAFILE OpenEmf(const CString& name) {
-    HENHMETAFILE h = GetEnhMetaFileW(name);
-    if (!h) {
-        const CString s = ShortName(name);
-        if (!s.IsEmpty()) h = GetEnhMetaFileW(s);
+        if (!s.IsEmpty()) h = open(s);
     }
     return h;
 }
@@ -266,9 +261,9 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
     HMETAFILE wmf = nullptr;
     HENHMETAFILE emf = nullptr;
     if (m_nKind == kWmf)
-        wmf = OpenWmf(file);
+        wmf = OpenPicture(GetMetaFileW, file);
     else
-        emf = OpenEmf(file);
+        emf = OpenPicture(GetEnhMetaFileW, file);
 
     double c = 1024, d = 768;
     if (dc->m_hAttribDC) {
@@ -326,7 +321,17 @@ HMETAFILE MetaFile::LoadWmf(const CString& name) {
         if (ReadPlaceableHeader(file, m_header)) SetTempName(LoadWmfViaTemp(file));
     }
     if (m_strTempName.IsEmpty()) return nullptr;
-    return OpenWmf(m_strTempName);
+    return OpenPicture(GetMetaFileW, m_strTempName);
+}
+
+BOOL CloseOrDropPicture(MetaFile& picture, bool drawn) {
+    const CString file = picture.GetFileName();
+    const BOOL closed = picture.Close();
+    const F_Stat st(file);
+    if (drawn && closed && !st.Failed() && st.GetSize() > 0) return TRUE;
+    SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(file);
+    return FALSE;
 }
 
 CString LoadWmfViaTemp(const CString& source) {

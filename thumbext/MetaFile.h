@@ -146,6 +146,11 @@ public:
     static CString BaseFolder();
 };
 
+// Ends the recording (Close) and keeps its file only when the drawing went through and the file
+// holds something: an empty or unfinished picture would pass for a finished one (a cached
+// picture, for ever). TRUE when the picture was kept; otherwise the file is deleted.
+BOOL CloseOrDropPicture(MetaFile& picture, bool drawn);
+
 // Copies the body of a placeable WMF (everything after its 22-byte head) into a file of its
 // own in the folder "WMF.tmp" of the temporary folder, named uniquely for the process and the
 // call; the copy and the folder are deleted at unload. The copy's path, or empty on failure.

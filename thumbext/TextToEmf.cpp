@@ -12,6 +12,7 @@
 #include "foundation/Encoding.h"
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
+#include "thumbext/BaseDoc.h"
 #include "thumbext/ExtHelpers.h"
 #include "thumbext/MetaFile.h"
 #include "thumbext/ReadLimit.h"
@@ -21,7 +22,6 @@ namespace {
 // A stale picture is one more than this many seconds away from its document.
 constexpr long long kStaleSeconds = 3;
 constexpr int kMaxCountedLines = 100;
-constexpr wchar_t kFace[] = L"MS UI Gothic";
 
 struct HandleCloser {
     void operator()(HANDLE h) const {
@@ -52,17 +52,6 @@ void TrimCutCharacter(std::vector<unsigned char>& bytes) {
 }
 
 bool IsBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
-
-// Leaves no unfinished or empty picture behind: an empty file would pass for a cached picture.
-void RemovePicture(const CString& path) {
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(path);
-}
-
-BOOL IsNonEmptyFile(const CString& path) {
-    F_Stat st(path);
-    return !st.Failed() && st.GetSize() > 0;
-}
 
 }  // namespace
 
@@ -165,7 +154,7 @@ BOOL RenderTextDocumentEmf(const CString& document, const CString& emfPath, BOOL
         const int size = TextFontSizeTenths(CountTextLines(text), text.size());
         CDC* dc = picture.GetRefDC();
         CFont font;
-        if (dc && font.CreatePointFont(size, kFace, dc->m_hAttribDC ? dc : nullptr)) {
+        if (dc && CreateDocFont(font, size, dc)) {
             HFONT previous = dc->SelectObject(&font);
             // Only what can show in the picture goes to the platform: whole lines down to the
             // bottom edge, each up to the right edge.
@@ -180,11 +169,7 @@ BOOL RenderTextDocumentEmf(const CString& document, const CString& emfPath, BOOL
     } catch (const std::exception&) {
         drawn = FALSE;
     }
-    const BOOL closed = picture.Close();
-    if (!drawn || !closed || !IsNonEmptyFile(made)) {
-        RemovePicture(made);
-        return FALSE;
-    }
+    if (!CloseOrDropPicture(picture, drawn)) return FALSE;
     if (copyTime) CopyModifiedTime(made, document);
     return TRUE;
 }

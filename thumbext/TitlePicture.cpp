@@ -8,7 +8,6 @@
 
 #include "classlib/AppCore.h"
 #include "classlib/Gdi.h"
-#include "foundation/FileStat.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "thumbext/CachePath.h"
@@ -26,16 +25,6 @@ struct NamedPicture {
         file = picture.GetFileName();
     }
 };
-
-// An empty or unfinished file would pass for a finished picture until the extension unloads.
-void CloseOrDrop(NamedPicture& p, bool drawn) {
-    const BOOL closed = p.picture.Close();
-    F_Stat st(p.file);
-    if (!drawn || !closed || st.Failed() || st.GetSize() <= 0) {
-        SetFileAttributesW(p.file, FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(p.file);
-    }
-}
 
 // The default GUI font at 100 logical units.
 bool MakeTitleFont(CFont& font) {
@@ -74,7 +63,7 @@ CString MakeTextPicture(const CString& name, const CString& text, bool colored, 
     if (colored) dc->SetTextColor(oldColor);
     dc->SelectObject(oldFont);
     dc->SetBkMode(oldMode);
-    CloseOrDrop(p, true);
+    CloseOrDropPicture(p.picture, true);
     return p.file;
 }
 
@@ -135,7 +124,7 @@ CString MakeIconEmf(UINT iconId) {
     CDC* dc = p.picture.CreateRecording(nullptr, CRect(0, 0, 32, 32), TRUE);
     if (!dc) return p.file;
     const bool drawn = dc->DrawIcon(0, 0, icon) != FALSE;
-    CloseOrDrop(p, drawn);
+    CloseOrDropPicture(p.picture, drawn);
     return p.file;
 }
 
@@ -150,13 +139,13 @@ CString MakeBitmapEmf(UINT bitmapId, DWORD rop) {
     if (!dc) return p.file;
     CDC memory;
     if (!memory.CreateCompatibleDC(dc) && !memory.CreateCompatibleDC(nullptr)) {
-        CloseOrDrop(p, false);
+        CloseOrDropPicture(p.picture, false);
         return p.file;
     }
     HBITMAP old = memory.SelectObject(&bitmap);
     const bool drawn = dc->BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &memory, 0, 0, rop) != FALSE;
     memory.SelectObject(old);
-    CloseOrDrop(p, drawn);
+    CloseOrDropPicture(p.picture, drawn);
     return p.file;
 }
 
@@ -173,7 +162,7 @@ CString MakeFileIconEmf(const CString& filePath, BOOL small) {
     bool drawn = false;
     if (dc) {
         drawn = dc->DrawIcon(0, 0, info.hIcon) != FALSE;
-        CloseOrDrop(p, drawn);
+        CloseOrDropPicture(p.picture, drawn);
     }
     DestroyIcon(info.hIcon);
     return p.file;

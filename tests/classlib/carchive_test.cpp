@@ -4,29 +4,17 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
+#include "tests/foundation/ScratchDir.h"
 
 namespace {
 
 class CArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        dir_ = std::wstring(temp) + L"VelCArchiveTest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-               std::to_wstring(::GetTickCount());
-        ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
-        path_ = dir_ + L"\\data.bin";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     std::vector<BYTE> FileBytes() {
         CFile f;
         if (!f.Open(path_.c_str(), 32)) return {};
@@ -35,7 +23,8 @@ protected:
         return v;
     }
 
-    std::wstring dir_, path_;
+    ScratchDir dir_{L"carchive"};
+    const std::wstring path_ = dir_ / L"data.bin";
 };
 
 std::vector<BYTE> Pattern(size_t n) {

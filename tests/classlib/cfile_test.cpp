@@ -4,30 +4,17 @@
 #include <windows.h>
 
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "classlib/CFile.h"
 #include "classlib/CTime.h"
+#include "tests/foundation/ScratchDir.h"
 
 namespace {
 
 class CFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        dir_ = std::wstring(temp) + L"VelCFileTest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-               std::to_wstring(::GetTickCount());
-        ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_, ec))
-            ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::filesystem::remove_all(dir_, ec);
-    }
     std::wstring Path(const wchar_t* name) const { return dir_ + L"\\" + name; }
     void MakeFile(const std::wstring& path, const std::string& bytes) {
         CFile f;
@@ -42,7 +29,8 @@ protected:
         return s;
     }
 
-    std::wstring dir_;
+    ScratchDir scratch_{L"cfile"};
+    const std::wstring dir_ = scratch_.path();
 };
 
 // The numbers that callers and stored settings use for open modes.

@@ -4,23 +4,18 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "classlib/CFile.h"
 #include "classlib/CFileFind.h"
+#include "tests/foundation/ScratchDir.h"
 
 namespace {
 
 class CFileFindTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        dir_ = std::wstring(temp) + L"VelCFileFindTest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-               std::to_wstring(::GetTickCount());
-        ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
         ASSERT_TRUE(::CreateDirectoryW((dir_ + L"\\sub").c_str(), nullptr));
         for (const auto& [name, size] : std::vector<std::pair<const wchar_t*, UINT>>{
                  {L"a.txt", 1}, {L"b.txt", 22}, {L"c.log", 3}, {L"abcdefgh.txt", 0}, {L"sub\\d.txt", 4}}) {
@@ -30,11 +25,6 @@ protected:
             ASSERT_TRUE(f.Write(bytes.data(), size));
         }
         ::SetFileAttributesW((dir_ + L"\\c.log").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    }
-    void TearDown() override {
-        ::SetFileAttributesW((dir_ + L"\\c.log").c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     // All names one search gives, sorted.
     static std::vector<std::wstring> Names(const std::wstring& pattern) {
@@ -49,7 +39,8 @@ protected:
         return names;
     }
 
-    std::wstring dir_;
+    ScratchDir scratch_{L"cfilefind"};
+    const std::wstring dir_ = scratch_.path();
 };
 
 TEST_F(CFileFindTest, WildcardsSelectTheMatchingEntries) {

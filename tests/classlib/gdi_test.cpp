@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classlib/Gdi.h"
+#include "tests/thumbext/EmfRecords.h"
 
 namespace {
 
@@ -28,50 +29,6 @@ struct TempFile {
     explicit TempFile(const wchar_t* tag) : path(TempEmfPath(tag)) {}
     ~TempFile() { DeleteFileW(path.c_str()); }
 };
-
-// The records of an enhanced metafile, each as its own bytes.
-std::vector<std::vector<BYTE>> Records(HENHMETAFILE h) {
-    std::vector<std::vector<BYTE>> out;
-    UINT n = GetEnhMetaFileBits(h, 0, nullptr);
-    std::vector<BYTE> bits(n);
-    if (n == 0 || GetEnhMetaFileBits(h, n, bits.data()) != n) return out;
-    size_t at = 0;
-    while (at + sizeof(EMR) <= bits.size()) {
-        EMR emr;
-        std::memcpy(&emr, bits.data() + at, sizeof emr);
-        if (emr.nSize < sizeof(EMR) || at + emr.nSize > bits.size()) break;
-        out.emplace_back(bits.begin() + at, bits.begin() + at + emr.nSize);
-        at += emr.nSize;
-    }
-    return out;
-}
-
-DWORD TypeOf(const std::vector<BYTE>& rec) { return reinterpret_cast<const EMR*>(rec.data())->iType; }
-
-struct TextRecord {
-    std::wstring text;
-    POINTL at;
-};
-
-std::vector<TextRecord> TextsOf(const std::vector<std::vector<BYTE>>& recs) {
-    std::vector<TextRecord> out;
-    for (const auto& r : recs) {
-        if (TypeOf(r) != EMR_EXTTEXTOUTW) continue;
-        const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(r.data());
-        const auto* chars = reinterpret_cast<const wchar_t*>(r.data() + t->emrtext.offString);
-        out.push_back({std::wstring(chars, t->emrtext.nChars), t->emrtext.ptlReference});
-    }
-    return out;
-}
-
-std::vector<LOGFONTW> FontsOf(const std::vector<std::vector<BYTE>>& recs) {
-    std::vector<LOGFONTW> out;
-    for (const auto& r : recs) {
-        if (TypeOf(r) != EMR_EXTCREATEFONTINDIRECTW) continue;
-        out.push_back(reinterpret_cast<const EMREXTCREATEFONTINDIRECTW*>(r.data())->elfw.elfLogFont);
-    }
-    return out;
-}
 
 int ScreenDpiY() {
     HDC s = GetDC(nullptr);
@@ -404,8 +361,8 @@ TEST(CMetaFileDCTest, RecordsTextFontAndFrameIntoAnEmf) {
     ASSERT_NE(nullptr, emf);
     EXPECT_EQ(nullptr, mdc.m_hDC);
 
-    auto recs = Records(emf);
-    auto texts = TextsOf(recs);
+    auto recs = emfrec::Records(emf);
+    auto texts = emfrec::Texts(recs);
     ASSERT_EQ(2u, texts.size());
     EXPECT_EQ(L"A&B 表", texts[0].text);
     EXPECT_EQ(10, texts[0].at.x);
@@ -414,7 +371,7 @@ TEST(CMetaFileDCTest, RecordsTextFontAndFrameIntoAnEmf) {
     EXPECT_EQ(30, texts[1].at.x);
     EXPECT_EQ(40, texts[1].at.y);
 
-    auto fonts = FontsOf(recs);
+    auto fonts = emfrec::Fonts(recs);
     ASSERT_EQ(1u, fonts.size());
     EXPECT_EQ(-(ScreenDpiY() * 120 / 720), fonts[0].lfHeight);
     EXPECT_STREQ(L"Arial", fonts[0].lfFaceName);
@@ -431,7 +388,7 @@ TEST(CMetaFileDCTest, RecordsTextFontAndFrameIntoAnEmf) {
     // The file on disk holds the same picture.
     HENHMETAFILE fromDisk = GetEnhMetaFileW(file.path.c_str());
     ASSERT_NE(nullptr, fromDisk);
-    EXPECT_EQ(2u, TextsOf(Records(fromDisk)).size());
+    EXPECT_EQ(2u, emfrec::Texts(emfrec::Records(fromDisk)).size());
     DeleteEnhMetaFile(fromDisk);
 }
 
@@ -513,7 +470,7 @@ TEST(CMetaFileDCTest, UnfinishedRecordingIsClosedAtDestruction) {
     EXPECT_EQ(0u, GetObjectType(recording));
     HENHMETAFILE emf = GetEnhMetaFileW(file.path.c_str());
     ASSERT_NE(nullptr, emf);
-    auto texts = TextsOf(Records(emf));
+    auto texts = emfrec::Texts(emfrec::Records(emf));
     ASSERT_EQ(1u, texts.size());
     EXPECT_EQ(L"left open", texts[0].text);
     DeleteEnhMetaFile(emf);

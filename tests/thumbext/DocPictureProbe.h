@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classlib/GdiObjects.h"
+#include "tests/thumbext/EmfRecords.h"
 
 namespace docpic {
 
@@ -34,30 +35,16 @@ inline Picture Read(const std::wstring& path) {
     Picture p;
     HENHMETAFILE h = GetEnhMetaFileW(path.c_str());
     if (!h) return p;
-    const UINT size = GetEnhMetaFileBits(h, 0, nullptr);
-    std::vector<BYTE> bits(size);
-    if (size) GetEnhMetaFileBits(h, size, bits.data());
+    const std::vector<BYTE> bits = emfrec::Bits(h);
     DeleteEnhMetaFile(h);
-    p.bytes = size;
-    for (size_t off = 0; off + sizeof(EMR) <= bits.size();) {
-        const auto* rec = reinterpret_cast<const EMR*>(bits.data() + off);
-        if (rec->nSize < sizeof(EMR) || off + rec->nSize > bits.size()) return p;
-        if (rec->iType == EMR_EXTTEXTOUTW) {
-            const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(rec);
-            Text out;
-            out.x = t->emrtext.ptlReference.x;
-            out.y = t->emrtext.ptlReference.y;
-            const size_t at = t->emrtext.offString, n = t->emrtext.nChars;
-            if (at + n * sizeof(wchar_t) <= rec->nSize)
-                out.text.assign(reinterpret_cast<const wchar_t*>(bits.data() + off + at), n);
-            p.texts.push_back(out);
-        } else if (rec->iType == EMR_EXTCREATEFONTINDIRECTW) {
-            const auto* f = reinterpret_cast<const EMREXTCREATEFONTINDIRECTW*>(rec);
-            p.fonts.push_back({f->elfw.elfLogFont.lfHeight, f->elfw.elfLogFont.lfFaceName});
-        }
-        off += rec->nSize;
-    }
-    p.ok = true;
+    p.bytes = bits.size();
+    const auto recs = emfrec::Split(bits);
+    for (const auto& t : emfrec::Texts(recs)) p.texts.push_back({t.at.x, t.at.y, t.text});
+    for (const auto& f : emfrec::Fonts(recs)) p.fonts.push_back({f.lfHeight, f.lfFaceName});
+    // A record that does not fit in the picture makes it unreadable.
+    size_t used = 0;
+    for (const auto& rec : recs) used += rec.size();
+    p.ok = bits.size() - used < sizeof(EMR);
     return p;
 }
 

@@ -5,20 +5,23 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace emfrec {
 
-// Every record of the picture, each as its bytes; empty when the file is no EMF.
-inline std::vector<std::vector<BYTE>> Records(const std::wstring& path) {
-    std::vector<std::vector<BYTE>> out;
-    HENHMETAFILE h = GetEnhMetaFileW(path.c_str());
-    if (!h) return out;
+// The picture's bytes as the file holds them.
+inline std::vector<BYTE> Bits(HENHMETAFILE h) {
     const UINT size = GetEnhMetaFileBits(h, 0, nullptr);
     std::vector<BYTE> bits(size);
     if (size) GetEnhMetaFileBits(h, size, bits.data());
-    DeleteEnhMetaFile(h);
+    return bits;
+}
+
+// The records that the bytes hold, each as its bytes, up to the first one that does not fit.
+inline std::vector<std::vector<BYTE>> Split(const std::vector<BYTE>& bits) {
+    std::vector<std::vector<BYTE>> out;
     for (size_t off = 0; off + sizeof(EMR) <= bits.size();) {
         const auto* rec = reinterpret_cast<const EMR*>(bits.data() + off);
         if (rec->nSize < sizeof(EMR) || off + rec->nSize > bits.size()) break;
@@ -28,7 +31,32 @@ inline std::vector<std::vector<BYTE>> Records(const std::wstring& path) {
     return out;
 }
 
+// Every record of a picture held in memory.
+inline std::vector<std::vector<BYTE>> Records(HENHMETAFILE h) { return Split(Bits(h)); }
+
+// Every record of the picture, each as its bytes; empty when the file is no EMF.
+inline std::vector<std::vector<BYTE>> Records(const std::wstring& path) {
+    HENHMETAFILE h = GetEnhMetaFileW(path.c_str());
+    if (!h) return {};
+    auto out = Records(h);
+    DeleteEnhMetaFile(h);
+    return out;
+}
+
 inline DWORD TypeOf(const std::vector<BYTE>& rec) { return reinterpret_cast<const EMR*>(rec.data())->iType; }
+
+// The records of one type as their structure (EMRRECTANGLE, EMRBITBLT, ...), in order.
+template <class T>
+std::vector<T> RecordsOf(const std::vector<std::vector<BYTE>>& recs, DWORD type) {
+    std::vector<T> out;
+    for (const auto& rec : recs) {
+        if (TypeOf(rec) != type || rec.size() < sizeof(T)) continue;
+        T t;
+        std::memcpy(&t, rec.data(), sizeof t);
+        out.push_back(t);
+    }
+    return out;
+}
 
 // The logical fonts that the picture creates, in order.
 inline std::vector<LOGFONTW> Fonts(const std::vector<std::vector<BYTE>>& recs) {

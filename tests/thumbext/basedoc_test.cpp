@@ -13,31 +13,11 @@
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/DocPictureProbe.h"
 #include "thumbext/BaseDoc.h"
 
 namespace {
-
-using Bytes = std::vector<BYTE>;
-
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes Utf16LE(const std::wstring& s, bool mark = true) {
-    Bytes out;
-    if (mark) out = {0xFF, 0xFE};
-    for (wchar_t c : s) {
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-        out.push_back(static_cast<BYTE>(c >> 8));
-    }
-    return out;
-}
-Bytes Utf16BE(const std::wstring& s) {
-    Bytes out = {0xFE, 0xFF};
-    for (wchar_t c : s) {
-        out.push_back(static_cast<BYTE>(c >> 8));
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-    }
-    return out;
-}
 
 std::vector<std::wstring> Lines(BDocText& doc) {
     std::vector<std::wstring> out;

@@ -19,6 +19,7 @@
 #include "classlib/CFile.h"
 #include "foundation/Split.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/DocPictureProbe.h"
 #include "thumbext/BDocCSV.h"
 #include "thumbext/BDocCSV_D.h"
@@ -27,18 +28,6 @@
 namespace {
 
 using Strings = std::vector<std::wstring>;
-using Bytes = std::vector<BYTE>;
-
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes Utf16(const std::wstring& s) {
-    Bytes out = {0xFF, 0xFE};
-    for (wchar_t c : s) {
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-        out.push_back(static_cast<BYTE>(c >> 8));
-    }
-    return out;
-}
 
 Strings Cells(BDocCSV1* row) {
     Strings out;
@@ -73,20 +62,6 @@ std::wstring SavedText(const std::wstring& path) {
     MultiByteToWideChar(932, 0, reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()),
                         out.data(), n);
     return out;
-}
-
-// prefix, then piece repeated up to total bytes, written a megabyte at a time.
-void WriteBig(const std::wstring& file, const std::string& prefix, const std::string& piece, size_t total) {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD put = 0;
-    WriteFile(h, prefix.data(), static_cast<DWORD>(prefix.size()), &put, nullptr);
-    std::string block;
-    while (block.size() < (1u << 20)) block += piece;
-    block.resize((1u << 20) / piece.size() * piece.size());
-    for (size_t done = prefix.size(); done < total; done += block.size())
-        ASSERT_TRUE(WriteFile(h, block.data(), static_cast<DWORD>(block.size()), &put, nullptr));
-    CloseHandle(h);
 }
 
 SIZE_T PrivateBytes() {
@@ -234,7 +209,10 @@ TEST_F(CsvTest, FirstRecordIsTheHeaderAndTheRestAreDataRows) {
         {"break inside quotes", B("x,\"1\r\n2\",y\r\n"), {L"x", L"\"1\r\n2\"", L"y"}, {}},
         {"apostrophe stretch", B("it's,a\r\nb,c"), {L"it's", L"a\r\nb", L"c"}, {}},
         {"tabs are no separators", B("h1\th2\r\n1\t2\r\n"), {L"h1\th2"}, {{L"1\t2"}}},
-        {"UTF-16 text", Utf16(L"\x540D,\x5024\r\n\x3042,1\r\n"), {L"\x540D", L"\x5024"}, {{L"\x3042", L"1"}}},
+        {"UTF-16 text",
+         Utf16LE(L"\x540D,\x5024\r\n\x3042,1\r\n"),
+         {L"\x540D", L"\x5024"},
+         {{L"\x3042", L"1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,7 +250,7 @@ TEST_F(CsvTest, ColumnsAreMeasuredAndNumericColumnsMarked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BDocCSV doc;
-        Load(doc, Utf16(c.text));
+        Load(doc, Utf16LE(c.text));
         EXPECT_EQ(c.widths, Widths(doc));
         EXPECT_EQ(c.flags, Flags(doc));
     }
@@ -350,7 +328,7 @@ TEST_F(CsvTest, ColumnTextsAlignEveryColumnToItsWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BDocCSV doc;
-        Load(doc, Utf16(c.text));
+        Load(doc, Utf16LE(c.text));
         CStringArray out;
         out.Add(L"kept");
         ASSERT_TRUE(doc.GetColumnTexts(out));
@@ -447,7 +425,7 @@ TEST_F(CsvTest, CellsAreDrawnInColumnsOfMeasuredCharacterUnits) {
         L"longheader,n,c,&\r\n"
         L"ab,\"1,234\",\"a\r\nb\",R&D\r\n"
         L"cd,7\r\n";
-    const docpic::Picture pic = Picture(Utf16(text));
+    const docpic::Picture pic = Picture(Utf16LE(text));
     ASSERT_TRUE(pic.ok);
     const docpic::Measure m(1800, kDocFontFace);  // two data rows
     ASSERT_EQ(1u, pic.fonts.size());

@@ -20,6 +20,7 @@
 #include "services/SettingsFolder.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/services/IniTestSupport.h"
+#include "tests/thumbext/EmfRecords.h"
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/MetaFile.h"
 
@@ -32,60 +33,6 @@ using initest::WriteResult;
 namespace {
 
 // ---- reading pictures back ------------------------------------------------------------------
-
-std::vector<std::vector<BYTE>> Records(const std::wstring& file) {
-    std::vector<std::vector<BYTE>> out;
-    HENHMETAFILE h = GetEnhMetaFileW(file.c_str());
-    if (!h) return out;
-    std::vector<BYTE> bits(GetEnhMetaFileBits(h, 0, nullptr));
-    GetEnhMetaFileBits(h, static_cast<UINT>(bits.size()), bits.data());
-    DeleteEnhMetaFile(h);
-    for (size_t at = 0; at + sizeof(EMR) <= bits.size();) {
-        EMR emr;
-        std::memcpy(&emr, bits.data() + at, sizeof emr);
-        if (emr.nSize < sizeof(EMR) || at + emr.nSize > bits.size()) break;
-        out.emplace_back(bits.begin() + at, bits.begin() + at + emr.nSize);
-        at += emr.nSize;
-    }
-    return out;
-}
-
-template <class T>
-std::vector<T> RecordsOf(const std::vector<std::vector<BYTE>>& recs, DWORD type) {
-    std::vector<T> out;
-    for (const auto& r : recs) {
-        if (reinterpret_cast<const EMR*>(r.data())->iType != type || r.size() < sizeof(T)) continue;
-        T t;
-        std::memcpy(&t, r.data(), sizeof t);
-        out.push_back(t);
-    }
-    return out;
-}
-
-struct TextRecord {
-    std::wstring text;
-    POINTL at;
-};
-
-std::vector<TextRecord> Texts(const std::vector<std::vector<BYTE>>& recs) {
-    std::vector<TextRecord> out;
-    for (const auto& r : recs) {
-        const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(r.data());
-        if (t->emr.iType != EMR_EXTTEXTOUTW) continue;
-        const auto* chars = reinterpret_cast<const wchar_t*>(r.data() + t->emrtext.offString);
-        out.push_back({std::wstring(chars, t->emrtext.nChars), t->emrtext.ptlReference});
-    }
-    return out;
-}
-
-ENHMETAHEADER HeaderOf(const std::wstring& file) {
-    ENHMETAHEADER head = {};
-    if (HENHMETAFILE h = GetEnhMetaFileW(file.c_str())) {
-        GetEnhMetaFileHeader(h, sizeof head, &head);
-        DeleteEnhMetaFile(h);
-    }
-    return head;
-}
 
 std::wstring DescriptionOf(const std::wstring& file) {
     std::wstring d;
@@ -252,18 +199,18 @@ TEST_F(MetaFileTest, RecordingHoldsTextFontsAndShapesAndADescription) {
             dc.SelectObject(old);
             dc.Rectangle(100, 150, 300, 250);
         });
-    const auto recs = Records(file);
+    const auto recs = emfrec::Records(file);
     ASSERT_FALSE(recs.empty());
-    const auto texts = Texts(recs);
+    const auto texts = emfrec::Texts(recs);
     ASSERT_EQ(1u, texts.size());
     EXPECT_EQ(text, texts[0].text);
     EXPECT_EQ(30, texts[0].at.x);
     EXPECT_EQ(40, texts[0].at.y);
-    const auto fonts = RecordsOf<EMREXTCREATEFONTINDIRECTW>(recs, EMR_EXTCREATEFONTINDIRECTW);
+    const auto fonts = emfrec::RecordsOf<EMREXTCREATEFONTINDIRECTW>(recs, EMR_EXTCREATEFONTINDIRECTW);
     ASSERT_EQ(1u, fonts.size());
     EXPECT_EQ(-20, fonts[0].elfw.elfLogFont.lfHeight);
     EXPECT_STREQ(L"Arial", fonts[0].elfw.elfLogFont.lfFaceName);
-    const auto rects = RecordsOf<EMRRECTANGLE>(recs, EMR_RECTANGLE);
+    const auto rects = emfrec::RecordsOf<EMRRECTANGLE>(recs, EMR_RECTANGLE);
     ASSERT_EQ(1u, rects.size());
     // The box is kept inclusive-inclusive, as the format keeps it.
     ExpectNear(RECT{100, 150, 299, 249},
@@ -294,7 +241,7 @@ TEST_F(MetaFileTest, FrameIsTheDrawingOrTheGivenRectangleBySettingAndForm) {
         const std::wstring file =
             Record(L"frame" + std::to_wstring(++n) + L".emf", c.form, CRect(0, 0, 400, 300),
                    [](CDC& dc) { dc.Rectangle(20, 30, 220, 130); });
-        const ENHMETAHEADER h = HeaderOf(file);
+        const ENHMETAHEADER h = emfrec::Header(file);
         ExpectNear(RECT{20, 30, 219, 129},
                    RECT{h.rclBounds.left, h.rclBounds.top, h.rclBounds.right, h.rclBounds.bottom}, 0);
         const RECT frame{h.rclFrame.left, h.rclFrame.top, h.rclFrame.right, h.rclFrame.bottom};
@@ -316,7 +263,7 @@ TEST_F(MetaFileTest, CreateForWindowWithoutWindowFramesSevenHundredPixels) {
     ASSERT_TRUE(mf.CreateForWindow(nullptr, file.c_str()));
     mf.GetRefDC()->Rectangle(1, 1, 5, 5);
     ASSERT_TRUE(mf.Close());
-    const ENHMETAHEADER h = HeaderOf(file);
+    const ENHMETAHEADER h = emfrec::Header(file);
     ExpectNear(RECT{0, 0, 700 * f.cx, 700 * f.cy},
                RECT{h.rclFrame.left, h.rclFrame.top, h.rclFrame.right, h.rclFrame.bottom}, 0);
 }
@@ -345,7 +292,7 @@ TEST_F(MetaFileTest, RecordingForAWindowMeasuresOnItsContext) {
     dc->Rectangle(2, 2, 30, 30);
     ASSERT_TRUE(mf.Close());
     EXPECT_EQ(nullptr, dc->m_hAttribDC);
-    const ENHMETAHEADER head = HeaderOf(file);
+    const ENHMETAHEADER head = emfrec::Header(file);
     ExpectNear(RECT{0, 0, client.Width() * f.cx, client.Height() * f.cy},
                RECT{head.rclFrame.left, head.rclFrame.top, head.rclFrame.right, head.rclFrame.bottom}, 0);
 
@@ -402,7 +349,7 @@ TEST_F(MetaFileTest, RefusedNameIsRetriedQuotedThenByShortName) {
     EXPECT_EQ(std::wstring(shortName), RefusingMetaFile::s_tried[2]);
     EXPECT_EQ((std::vector<bool>{true, false, false}), RefusingMetaFile::s_described);
     // The picture went into the file made for the short name.
-    EXPECT_EQ(1u, RecordsOf<EMRRECTANGLE>(Records(file), EMR_RECTANGLE).size());
+    EXPECT_EQ(1u, emfrec::RecordsOf<EMRRECTANGLE>(emfrec::Records(file), EMR_RECTANGLE).size());
 }
 
 TEST_F(MetaFileTest, RecordingThatCannotStartLeavesNoEmptyFile) {
@@ -485,7 +432,7 @@ TEST_F(MetaFileTest, MeasureByBoundsOrFrameBySettingAndForm) {
             RECT square{0, 0, 201, 201};
             FillRect(dc.m_hDC, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         });
-    const ENHMETAHEADER h = HeaderOf(file);
+    const ENHMETAHEADER h = emfrec::Header(file);
     ASSERT_EQ(200, h.rclBounds.right - h.rclBounds.left);
     ASSERT_EQ(200, h.rclBounds.bottom - h.rclBounds.top);
     Dib probe(1, 1);
@@ -530,7 +477,7 @@ TEST_F(MetaFileTest, PictureOfZeroWidthDrawsNothingAndSucceeds) {
         dc.MoveTo(50, 10);
         dc.LineTo(50, 200);
     });
-    const ENHMETAHEADER h = HeaderOf(line);
+    const ENHMETAHEADER h = emfrec::Header(line);
     ASSERT_EQ(h.rclBounds.left, h.rclBounds.right);
     Dib dib(200, 200);
     CBorrowedDC dc(dib.dc());
@@ -666,7 +613,7 @@ TEST_F(MetaFileTest, CreateRecordingNamesAndRecords) {
     ASSERT_TRUE(se.Close());
     const std::wstring file = se.GetFileName().str();
     EXPECT_EQ(MetaFileSE::PictureFolder().str() + L"mfse\\", file.substr(0, file.rfind(L'\\') + 1));
-    EXPECT_EQ(1u, RecordsOf<EMRRECTANGLE>(Records(file), EMR_RECTANGLE).size());
+    EXPECT_EQ(1u, emfrec::RecordsOf<EMRRECTANGLE>(emfrec::Records(file), EMR_RECTANGLE).size());
 
     // A name given before is kept.
     MetaFileSE named(MetaFileForm::Extension);

@@ -14,6 +14,7 @@
 
 #include "classlib/Gdi.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/EmfRecords.h"
 #include "thumbext/ReadLimit.h"
 #include "thumbext/TextToEmf.h"
@@ -28,15 +29,6 @@ std::wstring Repeat(const std::wstring& piece, size_t times) {
 
 // n lines of `width` characters, each ended by CR LF.
 std::wstring Lines(int n, int width) { return Repeat(std::wstring(width, L'x') + L"\r\n", n); }
-
-void WriteUtf16(const std::wstring& file, const std::wstring& text) {
-    std::vector<BYTE> bytes = {0xFF, 0xFE};
-    for (wchar_t c : text) {
-        bytes.push_back(static_cast<BYTE>(c & 0xFF));
-        bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    ScratchDir::Write(file, bytes);
-}
 
 // Modification time of the file moved by `seconds` from now.
 void SetModified(const std::wstring& path, long long seconds) {
@@ -176,7 +168,7 @@ TEST_F(TextToEmfTest, HeadCutInsideCharacterStaysInItsEncoding) {
     EXPECT_EQ(Repeat(L"\x65E5\x672C", 20), ReadTextHead(doc.c_str(), 1000));
 
     const std::wstring wide = Doc(L"utf16.txt");
-    WriteUtf16(wide, L"abcdefgh");
+    ScratchDir::Write(wide, Utf16LE(L"abcdefgh"));
     EXPECT_EQ(L"abc", ReadTextHead(wide.c_str(), 9));  // mark + 3.5 units: the half unit goes
 
     EXPECT_EQ(L"", ReadTextHead(Doc(L"missing.txt").c_str(), 100));
@@ -188,7 +180,7 @@ TEST_F(TextToEmfTest, DrawsEveryLineAtItsPitchInTheChosenFont) {
     const std::wstring doc = Doc(L"lines.txt"), emf = Emf(L"lines.emf");
     std::wstring text;
     for (int i = 0; i < 10; ++i) text += L"line" + std::to_wstring(i) + L" & more\r\n";
-    WriteUtf16(doc, text);
+    ScratchDir::Write(doc, Utf16LE(text));
     ASSERT_TRUE(RenderTextDocumentEmf(doc.c_str(), emf.c_str(), FALSE));
 
     const auto recs = emfrec::Records(emf);
@@ -218,7 +210,7 @@ TEST_F(TextToEmfTest, DrawsEveryLineAtItsPitchInTheChosenFont) {
 TEST_F(TextToEmfTest, TabsExpandAndLongLinesAreCutAtTheRightEdge) {
     const std::wstring doc = Doc(L"tabs.txt"), emf = Emf(L"tabs.emf");
     // No CR: one line, 50 points; the second line (after LF) is 2000 characters wide.
-    WriteUtf16(doc, L"a\tb\n" + std::wstring(2000, L'w'));
+    ScratchDir::Write(doc, Utf16LE(L"a\tb\n" + std::wstring(2000, L'w')));
     ASSERT_TRUE(RenderTextDocumentEmf(doc.c_str(), emf.c_str(), FALSE));
     const Metrics m = ScreenMetrics(500);
     const auto recs = emfrec::Records(emf);
@@ -243,7 +235,7 @@ TEST_F(TextToEmfTest, ManyLinesAreDrawnDownToTheBottomEdge) {
     const std::wstring doc = Doc(L"many.txt"), emf = Emf(L"many.emf");
     std::wstring text;
     for (int i = 0; i < 120; ++i) text += L"r" + std::to_wstring(i) + L"\r\n";
-    WriteUtf16(doc, text);  // 100 lines counted, over 500 characters: 12 points
+    ScratchDir::Write(doc, Utf16LE(text));  // 100 lines counted, over 500 characters: 12 points
     ASSERT_TRUE(RenderTextDocumentEmf(doc.c_str(), emf.c_str(), FALSE));
     const auto recs = emfrec::Records(emf);
     const Metrics m = ScreenMetrics(120);
@@ -260,7 +252,7 @@ TEST_F(TextToEmfTest, ManyLinesAreDrawnDownToTheBottomEdge) {
 
 TEST_F(TextToEmfTest, ExistingPictureIsKeptWithinThreeSecondsAndRedrawnOtherwise) {
     const std::wstring doc = Doc(L"doc.txt");
-    WriteUtf16(doc, L"hello\r\n");
+    ScratchDir::Write(doc, Utf16LE(L"hello\r\n"));
     struct Case {
         long long emfOffset;
         bool redrawn;
@@ -286,7 +278,7 @@ TEST_F(TextToEmfTest, ExistingPictureIsKeptWithinThreeSecondsAndRedrawnOtherwise
 
 TEST_F(TextToEmfTest, CopyTimeGivesThePictureTheDocumentsTime) {
     const std::wstring doc = Doc(L"dated.txt");
-    WriteUtf16(doc, L"dated\r\n");
+    ScratchDir::Write(doc, Utf16LE(L"dated\r\n"));
     SetModified(doc, -3600);
     for (BOOL copy : {FALSE, TRUE}) {
         const std::wstring emf = dir_ / (copy ? L"copy.emf" : L"nocopy.emf");
@@ -305,7 +297,7 @@ TEST_F(TextToEmfTest, NoTextOrNoRecordingGivesFalseAndNoFile) {
     ScratchDir::Write(Doc(L"empty.txt"), std::string());
     ScratchDir::Write(Doc(L"nul.txt"), std::string("\0abc", 4));
     ScratchDir::Write(Doc(L"blocker"), std::string("a file where a folder should be"));
-    WriteUtf16(Doc(L"ok.txt"), L"text\r\n");
+    ScratchDir::Write(Doc(L"ok.txt"), Utf16LE(L"text\r\n"));
     struct Case {
         const wchar_t* doc;
         std::wstring emf;
@@ -324,20 +316,6 @@ TEST_F(TextToEmfTest, NoTextOrNoRecordingGivesFalseAndNoFile) {
 }
 
 // ---- huge documents ----------------------------------------------------------------------------
-
-// 64 MB written in pieces, so the test itself stays small.
-void WriteBig(const std::wstring& file, const std::string& piece, size_t total) {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    std::string block;
-    while (block.size() < (1u << 20)) block += piece;
-    block.resize(1u << 20);
-    for (size_t done = 0; done < total; done += block.size()) {
-        DWORD put = 0;
-        ASSERT_TRUE(WriteFile(h, block.data(), static_cast<DWORD>(block.size()), &put, nullptr));
-    }
-    CloseHandle(h);
-}
 
 SIZE_T PeakPrivateBytes() {
     PROCESS_MEMORY_COUNTERS pmc = {};
@@ -360,7 +338,7 @@ TEST_F(TextToEmfTest, HugeDocumentsAreDrawnWithinTheLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring doc = Doc(c.name), emf = dir_ / (std::wstring(c.name) + L".emf");
-        WriteBig(doc, c.piece, total);
+        WriteBig(doc, "", c.piece, total);
         const SIZE_T before = PeakPrivateBytes();
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(RenderTextDocumentEmf(doc.c_str(), emf.c_str(), FALSE));

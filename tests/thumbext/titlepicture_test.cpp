@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,23 +33,7 @@ std::wstring Joined(const std::vector<emfrec::Text>& texts) {
 
 std::vector<COLORREF> TextColors(const std::vector<std::vector<BYTE>>& recs) {
     std::vector<COLORREF> out;
-    for (const auto& r : recs) {
-        EMRSETTEXTCOLOR c;
-        if (r.size() < sizeof c) continue;
-        std::memcpy(&c, r.data(), sizeof c);
-        if (c.emr.iType == EMR_SETTEXTCOLOR) out.push_back(c.crColor);
-    }
-    return out;
-}
-
-std::vector<EMRBITBLT> BitBlts(const std::vector<std::vector<BYTE>>& recs) {
-    std::vector<EMRBITBLT> out;
-    for (const auto& r : recs) {
-        EMRBITBLT b;
-        if (r.size() < sizeof b) continue;
-        std::memcpy(&b, r.data(), sizeof b);
-        if (b.emr.iType == EMR_BITBLT) out.push_back(b);
-    }
+    for (const auto& c : emfrec::RecordsOf<EMRSETTEXTCOLOR>(recs, EMR_SETTEXTCOLOR)) out.push_back(c.crColor);
     return out;
 }
 
@@ -251,7 +234,7 @@ TEST_F(ResourcePictureTest, BitmapIsCopiedInItsSizeWithTheRasterOperation) {
         EXPECT_TRUE(StartsWith(file, ProgramPrefix() + L"_BITMAP_32754."));
         EXPECT_TRUE(EndsWith(file, RasterOpName(rop).str() + L".emf"));
         ASSERT_TRUE(ScratchDir::Exists(file));
-        const auto blts = BitBlts(emfrec::Records(file));
+        const auto blts = emfrec::RecordsOf<EMRBITBLT>(emfrec::Records(file), EMR_BITBLT);
         ASSERT_EQ(1u, blts.size());
         EXPECT_EQ(rop, blts[0].dwRop);
         EXPECT_EQ(0, blts[0].xDest);
