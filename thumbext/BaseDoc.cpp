@@ -334,11 +334,7 @@ BOOL BDoc_Draw::SaveAsEmf(const CString& path, CSize size) {
     } catch (const std::exception&) {
         m_bDrawFailed = TRUE;
     }
-    emf.Close();
-    if (!dc || m_bDrawFailed) {
-        // Half a picture in the cache would stand for the document for ever.
-        CFile::Remove(emf.GetFileName());
-        return FALSE;
-    }
-    return TRUE;
+    // Half a picture in the cache (a failed drawing, or a recording that could not be finished)
+    // would stand for the document for ever.
+    return CloseOrDropPicture(emf, dc && !m_bDrawFailed);
 }
