@@ -93,9 +93,7 @@ BOOL DbgDump(std::vector<BYTE> bytes) {
 }
 
 BOOL DbgDumpText(const std::wstring& text) {
-    std::wstring program = GetModuleFilePath(nullptr);
-    size_t slash = program.find_last_of(L'\\');
-    if (slash != std::wstring::npos) program.erase(0, slash + 1);
+    const std::wstring program = GetFileNamePartWS(GetModuleFilePath(nullptr));
     std::wstring line = FormatNow(kTimeFormat) + L"\t" + program + L"\t" +
                         ReplaceLineBreaks(text, std::wstring(L"\t\t")) + L"\r\n";
     return DbgDump(WideToBytes(line));

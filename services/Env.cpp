@@ -1,17 +1,12 @@
 #include "services/Env.h"
 
+#include "foundation/Paths.h"
 #include "services/Log.h"
 #include "services/SettingsFolder.h"
 
 namespace {
 
 LONG g_unnamedEnvCount = 0;
-
-bool EndsWithSeparatorText(const CString& s) {
-    if (s.IsEmpty()) return false;
-    const wchar_t c = s[s.GetLength() - 1];
-    return c == L'\\' || c == L'/';
-}
 
 }  // namespace
 
@@ -31,13 +26,13 @@ Env::Env(LPCWSTR name) : Profile(name) {
 CString Env::GetFilePath(LPCWSTR key, LPCWSTR def) {
     CString path = ReadStr(L"FilePath", key, def);
     if (path.IsEmpty()) path = L".\\";
-    if (!EndsWithSeparatorText(path)) path += L'\\';
+    if (!EndsWithSeparator(path)) path += L'\\';
     return path;
 }
 
 BOOL Env::SetFilePath(LPCWSTR key, LPCWSTR path) {
     CString folder(path);
-    if (!folder.IsEmpty() && !EndsWithSeparatorText(folder)) folder += L'\\';
+    if (!folder.IsEmpty() && !EndsWithSeparator(folder)) folder += L'\\';
     return WriteStr(L"FilePath", key, folder);
 }
 

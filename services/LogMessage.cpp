@@ -2,7 +2,6 @@
 // lock, so only programs that call it need one of the lock forms linked.
 #include "foundation/Locks.h"
 #include "foundation/Paths.h"
-#include "foundation/StrUtil.h"
 #include "services/DbgDump.h"
 
 BOOL LogMessageFor(HMODULE module, const wchar_t* text) {
@@ -10,7 +9,7 @@ BOOL LogMessageFor(HMODULE module, const wchar_t* text) {
     lock.Lock(INFINITE);
     ScopedUnlock unlock(&lock);
     // Inside the shell extension the log stays silent; its writers use DbgDumpText.
-    if (ToLowerWS(GetExtensionWS(GetModuleFilePath(module))) == L"dll") return FALSE;
+    if (GetExtensionLowerWS(GetModuleFilePath(module)) == L"dll") return FALSE;
     return DbgDumpText(text ? text : L"");
 }
 

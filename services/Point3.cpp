@@ -5,15 +5,15 @@
 
 #include "classlib/CArray.h"
 #include "foundation/Escape.h"
-#include "foundation/Split.h"
 #include "services/RegAccess.h"
+#include "services/TypedText.h"
 
 namespace {
 
 // Every blank ends one item, so two blanks in a row give an empty item (read as 0).
-Point3 FromBlankList(const CString& text) {
+Point3 FromBlankList(LPCWSTR text) {
     CStringArray items;
-    SplitByString(text + L" ", items, L" ");
+    SplitBlankList(text, items);
     double v[3];
     for (int i = 0; i < 3; ++i) v[i] = i < items.GetSize() ? wcstod(items[i], nullptr) : 0.0;
     return Point3{v[0], v[1], v[2]};
@@ -24,8 +24,7 @@ Point3 FromBlankList(const CString& text) {
 CString Point3ToText(const Point3& p) {
     CString s;
     s.Format(L"%.20g %.20g %.20g", p.x, p.y, p.z);
-    // The text always holds blanks, so the quoting of the typed forms always applies.
-    return L"\"" + s + L"\"";
+    return QuoteIfBlank(s);
 }
 
 CString Point3ToPlainText(const Point3& p) {
@@ -36,7 +35,7 @@ CString Point3ToPlainText(const Point3& p) {
 
 Point3 ParsePoint3(LPCWSTR text) { return FromBlankList(StripQuotes(text)); }
 
-Point3 ParsePoint3Plain(LPCWSTR text) { return FromBlankList(CString(text)); }
+Point3 ParsePoint3Plain(LPCWSTR text) { return FromBlankList(text); }
 
 // The typed form only, under name + "_P_3_".
 Point3 RegAccess::GetPoint3(HKEY root, LPCWSTR subkey, LPCWSTR name, const Point3& def) {

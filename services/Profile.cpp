@@ -1,9 +1,8 @@
 #include "services/Profile.h"
 
 #include <cwchar>
-#include <new>
+#include <exception>
 #include <string>
-#include <vector>
 
 #include "classlib/AppCore.h"
 #include "foundation/Escape.h"
@@ -34,41 +33,10 @@ public:
 
 bool Probing() { return t_probing != 0; }
 
-// Texts that no caller passes as a default; two different ones tell a missing key from a
-// present one whatever the platform does to a default (it trims blanks and strips quotes).
+// Texts that no caller passes as a default; two different ones tell a missing registry value
+// from a present one.
 const wchar_t kAbsentA[] = L"\x01\x02\x03";
 const wchar_t kAbsentB[] = L"\x03\x02\x01";
-
-const int kReadBuffer = 10000;
-
-// The whole value: the platform answers size - 1 when it had to cut, so a full buffer is read
-// again with a larger one. Nothing is ever returned cut.
-bool ReadIniText(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out) {
-    try {
-        for (DWORD size = kReadBuffer;; size *= 2) {
-            std::vector<wchar_t> buf(size, L'\0');
-            DWORD n = GetPrivateProfileStringW(section, key, def, buf.data(), size, file);
-            if (n < size - 1 || size >= 0x4000000) {
-                if (n >= size) n = size - 1;
-                out.assign(buf.data(), n);
-                return n < size - 1;
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return false;
-}
-
-// A missing or empty file is given its UTF-16 mark before the platform's first write, which
-// would otherwise write it in the ANSI code page. An existing file is not opened for this: that
-// would only widen the moments in which another writer finds it busy.
-void PrepareForWrite(const CString& file) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExW(file, GetFileExInfoStandard, &data) &&
-        (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0))
-        return;
-    PrepareUnicodeIniFile(file);
-}
 
 std::wstring ProgramBaseName() { return GetBaseNameWS(GetModuleFilePath(nullptr)); }
 
@@ -116,15 +84,12 @@ _CriticalS_& ProfileStoreLock() {
 ProfileLockGuard::ProfileLockGuard() { ProfileStoreLock().Lock(); }
 ProfileLockGuard::~ProfileLockGuard() { ProfileStoreLock().Unlock(); }
 
-// ---- text helpers ----------------------------------------------------------------------
-
-
 // ---- construction ------------------------------------------------------------------------
 
 Profile::Profile(LPCWSTR name) {
     CString n(name);
     CWinApp* app = AfxGetApp();
-    const bool registry = app && app->m_pszRegistryKey && *app->m_pszRegistryKey;
+    const bool registry = UsesRegistry();
     if (!n.IsEmpty()) {
         m_strName = registry ? n : MakeIniFile(n + L".ini");
     } else if (!app) {
@@ -286,15 +251,18 @@ CString Profile::GetStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
             missing = true;
         value = missing ? std::wstring(def) : first.str();
     } else {
-        // Asked with two defaults the platform cannot confuse with a value, so that a missing
-        // key is known as missing (and the caller's default is returned as given).
-        std::wstring first, second;
-        if (!ReadIniText(m_strName, section, key, kAbsentA, first)) return CString(def);
-        if (first == kAbsentA) {
-            if (!ReadIniText(m_strName, section, key, kAbsentB, second)) return CString(def);
-            missing = second == kAbsentB;
+        // A missing key is known as missing, so the caller's default is returned as given. A
+        // value that cannot be read whole is not read at all: nothing is ever returned cut.
+        std::wstring text;
+        IniKeyRead read;
+        try {
+            read = ReadIniKey(m_strName, section, key, text);
+        } catch (const std::exception&) {
+            return CString(def);
         }
-        value = missing ? std::wstring(def) : first;
+        if (read == IniKeyRead::TooLong) return CString(def);
+        missing = read == IniKeyRead::Missing;
+        value = missing ? std::wstring(def) : text;
     }
     if (!app || Probing()) return CString(value);
     ProfileCache::StoreStr(file, section, key, value.c_str(), missing, m_nLog);
@@ -311,7 +279,7 @@ BOOL Profile::PutInt(LPCWSTR section, LPCWSTR key, int value) {
         RegAccess reg;
         ok = reg.PutDword(HKEY_CURRENT_USER, RegistryPath(section), key, static_cast<DWORD>(value));
     } else {
-        PrepareForWrite(m_strName);
+        PrepareUnicodeIniFile(m_strName);
         ok = WritePrivateProfileStringW(section, key, FormatInt(value), m_strName);
     }
     // Only what the store really holds is cached; after a failed write the next read asks it.
@@ -332,7 +300,7 @@ BOOL Profile::PutStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
         RegAccess reg;
         ok = reg.PutStr(HKEY_CURRENT_USER, RegistryPath(section), key, text);
     } else {
-        if (text) PrepareForWrite(m_strName);
+        if (text) PrepareUnicodeIniFile(m_strName);
         ok = WritePrivateProfileStringW(section, key, text, m_strName);
         cache = AfxGetApp() != nullptr;
     }

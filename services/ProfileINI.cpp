@@ -29,12 +29,7 @@ const wchar_t kWriteTestName[] = L"WriteTst.tmp";
 const DWORD kReadBuffer = 10000;
 const DWORD kReadLimit = 0x4000000;  // characters; a settings value is never near this
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-CString WithSeparator(const CString& path) {
-    if (path.IsEmpty() || IsSeparator(path[path.GetLength() - 1])) return path;
-    return path + L'\\';
-}
+CString WithSeparator(const CString& path) { return CString(AddSeparator(path.str(), L'\\')); }
 
 std::wstring ProgramPath() { return GetModuleFilePath(nullptr); }
 CString ProgramBaseName() { return CString(GetBaseNameWS(ProgramPath())); }
@@ -52,24 +47,7 @@ CString TempFolder() {
     wchar_t buf[MAX_PATH + 1] = {};
     DWORD n = GetTempPathW(MAX_PATH, buf);
     if (n == 0 || n > MAX_PATH) buf[0] = 0;
-    wchar_t longer[MAX_PATH + 1] = {};
-    DWORD m = buf[0] ? GetLongPathNameW(buf, longer, MAX_PATH) : 0;
-    return WithSeparator(CString(m > 0 && m <= MAX_PATH ? longer : buf));
-}
-
-// The whole value: the platform answers size - 1 when it had to cut, so a full buffer is read
-// again with a larger one.
-CString ReadWholeString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPCWSTR file) {
-    try {
-        for (DWORD size = kReadBuffer;; size *= 2) {
-            std::vector<wchar_t> buf(size, L'\0');
-            DWORD n = GetPrivateProfileStringW(section, key, def, buf.data(), size, file);
-            if (n < size - 1 || size >= kReadLimit)
-                return CString(buf.data(), static_cast<int>(n < size ? n : size - 1));
-        }
-    } catch (const std::bad_alloc&) {
-    }
-    return CString(def);
+    return WithSeparator(CString(buf[0] ? GetLongPathWS(buf) : std::wstring()));
 }
 
 // The three header lines that a converted file gets before its old text.
@@ -90,6 +68,12 @@ int g_staleCleanups = 0;  // calls that looked for stale test files because the 
 bool g_firstWriteTest = true;
 
 bool Exists(const CString& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// An existing file that is no folder, from one attribute query.
+bool IsExistingFile(const CString& path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 CString NextTestName(const CString& base) {
     const LONG n = InterlockedIncrement(&g_writeTestCounter);
@@ -124,6 +108,31 @@ TestCreate CreateTestFile(const CString& path) {
 
 // ---- free functions ------------------------------------------------------------------------
 
+bool ReadIniString(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out) {
+    // The platform answers size - 1 when it had to cut.
+    for (DWORD size = kReadBuffer;; size *= 2) {
+        std::vector<wchar_t> buf(size, L'\0');
+        const DWORD n = GetPrivateProfileStringW(section, key, def, buf.data(), size, file);
+        if (n < size - 1 || size >= kReadLimit) {
+            out.assign(buf.data(), n < size ? n : size - 1);
+            return n < size - 1;
+        }
+    }
+}
+
+IniKeyRead ReadIniKey(LPCWSTR file, LPCWSTR section, LPCWSTR key, std::wstring& text) {
+    // Two defaults that no value holds tell a missing key from a present one, whatever the
+    // platform does to a default (it trims blanks and strips quotes).
+    static const wchar_t absentA[] = L"\x01\x02\x03";
+    static const wchar_t absentB[] = L"\x03\x02\x01";
+    if (!ReadIniString(file, section, key, absentA, text)) return IniKeyRead::TooLong;
+    if (text != absentA) return IniKeyRead::Present;
+    std::wstring second;
+    if (!ReadIniString(file, section, key, absentB, second)) return IniKeyRead::TooLong;
+    // A value that really is the first default is present all the same.
+    return second == absentB ? IniKeyRead::Missing : IniKeyRead::Present;
+}
+
 CString GetIniWriterId() {
     wchar_t computer[16] = {};
     DWORD n = 16;
@@ -141,7 +150,12 @@ CString GetIniWriterId() {
 BOOL PrepareUnicodeIniFile(LPCWSTR path) {
     if (!path || !*path) return FALSE;
     const CString target(path);
-    if (GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(target, GetFileExInfoStandard, &data)) {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0))
+            return TRUE;
+    } else {
         if (GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;  // no folder: the write fails anyway
         // Made under a private name and moved into place, so that no other writer ever meets
         // the new file before it carries its mark.
@@ -190,7 +204,7 @@ CString MakeIniFile(LPCWSTR name) {
     ProfileLockGuard guard;
     const CString folder = GetFolderPart(n);
     if (!folder.IsEmpty() && !FolderExists(folder)) CreateFolderTree(folder);
-    if (GetFileAttributesW(n) != INVALID_FILE_ATTRIBUTES && !IsFolder(n) && !HasUnicodeBom(n)) {
+    if (IsExistingFile(n) && !HasUnicodeBom(n)) {
         CString text;
         // A file that cannot be read is left as it is: rewriting it would lose its settings.
         if (FileSizeOf(n) == 0 || LoadTextFile(n, text)) {
@@ -285,7 +299,15 @@ int ProfileINI::ReadInt(LPCWSTR section, LPCWSTR key, int def) {
 
 CString ProfileINI::ReadStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
     if (!section || !key) return CString(def);
-    return ReadWholeString(section, key, def ? def : L"", m_strIniPath);
+    if (!def) def = L"";
+    std::wstring text;
+    try {
+        // A value too long for the largest buffer comes back as far as it fit.
+        ReadIniString(m_strIniPath, section, key, def, text);
+    } catch (const std::bad_alloc&) {
+        return CString(def);
+    }
+    return CString(text);
 }
 
 BOOL ProfileINI::WriteStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
@@ -322,7 +344,7 @@ BOOL ProfileINI::StampWriteTime() {
     RegAccess reg;
     reg.PutStr(HKEY_CURRENT_USER, GetStampRegKey(), name, text);
 
-    if (GetFileAttributesW(m_strIniPath) != INVALID_FILE_ATTRIBUTES && !IsFolder(m_strIniPath)) {
+    if (IsExistingFile(m_strIniPath)) {
         // The stamp's name holds the path, which may hold characters of no ANSI code page.
         PrepareUnicodeIniFile(m_strIniPath);
         WritePrivateProfileStringW(kStampSection, name, text, m_strIniPath);
@@ -332,11 +354,12 @@ BOOL ProfileINI::StampWriteTime() {
 }
 
 BOOL ProfileINI::CheckChangedByOther() {
-    const int s = ReadInt(kStampSection, kStampSeconds, 0);
-    const int p = ReadInt(kStampSection, kStampSeconds, 1);
+    // Two defaults tell a missing value; a present one reads the same under both, and that is
+    // the stamp.
+    const int s = ReadInt(kStampSection, kStampSeconds, 1);
     const int q = ReadInt(kStampSection, kStampSeconds, 2);
     m_nChangedByOther = 0;
-    if (p != q) return TRUE;  // never stamped (or the stamp was taken out by a store still open)
+    if (s != q) return TRUE;  // never stamped (or the stamp was taken out by a store still open)
 
     F_Stat status(m_strIniPath);
     if (status.Failed()) return FALSE;

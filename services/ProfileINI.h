@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "classlib/CString.h"
 #include "services/Profile.h"
 
@@ -67,8 +69,21 @@ CString MakeIniFile(LPCWSTR name);
 BOOL ConvertIniToUtf16(LPCWSTR path);
 // Makes a missing or empty INI file UTF-16LE holding only the mark, so that the platform's
 // private-profile write keeps every character. TRUE when the file begins with the mark (or
-// already held text) afterwards.
+// already held text) afterwards. A file that already holds text is not opened for this: that
+// would only widen the moments in which another writer finds it busy.
 BOOL PrepareUnicodeIniFile(LPCWSTR path);
+// The whole value of an INI key, or what the platform makes of `def` when the key is missing. The
+// platform cuts a value to its buffer, so a full buffer is read again with a larger one. FALSE
+// when the value does not fit even the largest buffer (`out` then holds what fit); throws
+// std::bad_alloc when no buffer can be had.
+bool ReadIniString(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out);
+
+// What an INI file holds under a key.
+enum class IniKeyRead { Present, Missing, TooLong };
+// The key's whole text (ReadIniString), told from a missing key, also from one holding the empty
+// text, by asking with two defaults that no value holds. Throws std::bad_alloc as ReadIniString.
+IniKeyRead ReadIniKey(LPCWSTR file, LPCWSTR section, LPCWSTR key, std::wstring& text);
+
 // TRUE when a new empty test file could be made at `path` (or, when that name is taken or
 // busy, at a name derived from it), showing that its folder can be written. The folder is
 // created when missing. Safe on many threads and processes at once: a name held by someone

@@ -1,5 +1,6 @@
 #include "services/RegAccess.h"
 
+#include <cstring>
 #include <cwchar>
 #include <exception>
 #include <string>
@@ -24,32 +25,43 @@ const DWORD kNameBuffer = 1024;
 CString Suffixed(LPCWSTR name, const wchar_t* suffix) { return CString(name) + suffix; }
 
 // Reads a REG_SZ value of about `bytes` bytes. The stored data need not end with a NUL and may
-// have an odd length (written by other programs), so the buffer keeps one spare zero unit past
-// the data and only whole UTF-16 units count. A value that grew since its size was asked is
-// read again with the size it has now.
+// have an odd length (written by other programs): only whole UTF-16 units count, up to the
+// first NUL.
 bool ReadSz(HKEY key, LPCWSTR name, DWORD bytes, std::wstring& out) {
     try {
-        for (int tries = 0; tries < 8; ++tries) {
-            std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 2, L'\0');
-            DWORD type = 0;
-            DWORD cb = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
-            LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &cb);
-            if (rc == ERROR_MORE_DATA) {
-                bytes = cb > bytes ? cb : bytes * 2 + 2;
-                continue;
-            }
-            if (rc != ERROR_SUCCESS || type != REG_SZ) return false;
-            size_t units = cb / sizeof(wchar_t);
-            if (units > buf.size() - 1) units = buf.size() - 1;
-            out.assign(buf.data(), wcsnlen(buf.data(), units));
-            return true;
-        }
+        DWORD type = REG_NONE;
+        std::vector<BYTE> data;
+        if (!ReadRegValue(key, name, bytes, type, data) || type != REG_SZ) return false;
+        std::wstring units(data.size() / sizeof(wchar_t), L'\0');
+        if (!units.empty()) memcpy(units.data(), data.data(), units.size() * sizeof(wchar_t));
+        out.assign(units.c_str());
+        return true;
     } catch (const std::exception&) {
     }
     return false;
 }
 
 }  // namespace
+
+bool ReadRegValue(HKEY key, LPCWSTR name, DWORD bytes, DWORD& type, std::vector<BYTE>& data) {
+    for (int tries = 0; tries < 8; ++tries) {
+        // Never an empty buffer: asked without one, the registry only tells the size.
+        std::vector<BYTE> buf(bytes ? bytes : 2);
+        DWORD cb = static_cast<DWORD>(buf.size());
+        DWORD got = REG_NONE;
+        const LONG rc = RegQueryValueExW(key, name, nullptr, &got, buf.data(), &cb);
+        if (rc == ERROR_MORE_DATA) {
+            bytes = cb > buf.size() ? cb : static_cast<DWORD>(buf.size() * 2);
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return false;
+        if (cb < buf.size()) buf.resize(cb);
+        type = got;
+        data.swap(buf);
+        return true;
+    }
+    return false;
+}
 
 RegAccess::~RegAccess() { CloseKey(); }
 
@@ -131,15 +143,11 @@ DWORD RegAccess::GetDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD def) {
     return value;
 }
 
-BOOL RegAccess::PutStr(HKEY root, LPCWSTR subkey, LPCWSTR name, LPCWSTR text) {
-    // The key is created even when the value is only to be deleted.
-    if (!OpenKey(root, subkey, KEY_SET_VALUE, TRUE)) return FALSE;
-    if (!text) return DeleteValue(root, subkey, name);
+BOOL RegAccess::PutOpenValue(LPCWSTR name, DWORD type, const void* data, size_t bytes) {
     name_ = name;
-    size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    LONG rc = bytes > MAXDWORD ? ERROR_INVALID_PARAMETER
-                               : RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                                static_cast<DWORD>(bytes));
+    const LONG rc = bytes > MAXDWORD ? ERROR_INVALID_PARAMETER
+                                     : RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data),
+                                                      static_cast<DWORD>(bytes));
     CloseKey();
     if (rc != ERROR_SUCCESS) {
         SetValueError(kWriteFailed);
@@ -148,16 +156,16 @@ BOOL RegAccess::PutStr(HKEY root, LPCWSTR subkey, LPCWSTR name, LPCWSTR text) {
     return TRUE;
 }
 
+BOOL RegAccess::PutStr(HKEY root, LPCWSTR subkey, LPCWSTR name, LPCWSTR text) {
+    // The key is created even when the value is only to be deleted.
+    if (!OpenKey(root, subkey, KEY_SET_VALUE, TRUE)) return FALSE;
+    if (!text) return DeleteValue(root, subkey, name);
+    return PutOpenValue(name, REG_SZ, text, (wcslen(text) + 1) * sizeof(wchar_t));
+}
+
 BOOL RegAccess::PutDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD value) {
     if (!OpenKey(root, subkey, KEY_SET_VALUE, TRUE)) return FALSE;
-    name_ = name;
-    LONG rc = RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    CloseKey();
-    if (rc != ERROR_SUCCESS) {
-        SetValueError(kWriteFailed);
-        return FALSE;
-    }
-    return TRUE;
+    return PutOpenValue(name, REG_DWORD, &value, sizeof value);
 }
 
 BOOL RegAccess::DeleteValue(HKEY root, LPCWSTR subkey, LPCWSTR name) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
 #include "services/Point3.h"
@@ -58,6 +60,9 @@ public:
     virtual BOOL CloseKey();
 
 protected:
+    // Writes one value into the key OpenKey opened and closes it; FALSE, with the write error
+    // text, when the registry refuses.
+    BOOL PutOpenValue(LPCWSTR name, DWORD type, const void* data, size_t bytes);
     void SetValueError(const wchar_t* message);
     void SetValueError(const wchar_t* message, const CString& name);
 
@@ -70,3 +75,8 @@ protected:
     CString error_;
 };
 
+// The type and bytes of a value of an open key, read whole: `bytes` is the size to try first
+// (0 will do), and a value that grows meanwhile is read again with the size it has then. FALSE,
+// with type and data untouched, when the value is missing or cannot be read; throws
+// std::bad_alloc when no buffer can be had.
+bool ReadRegValue(HKEY key, LPCWSTR name, DWORD bytes, DWORD& type, std::vector<BYTE>& data);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/ProfileCache.h"
+#include "services/ProfileINI.h"
 
 namespace {
 
@@ -34,26 +35,7 @@ RollBackPrior ReadRegistryValue(HKEY root, LPCWSTR subkey, LPCWSTR name) {
     RegKeyHandle key;
     if (RegOpenKeyExW(root, subkey ? subkey : L"", 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS)
         return prior;
-    DWORD size = 0;
-    if (RegQueryValueExW(key.get(), name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return prior;
-    // The value may grow between the two questions.
-    for (int tries = 0; tries < 8; ++tries) {
-        std::vector<BYTE> data(size);
-        DWORD type = REG_NONE;
-        DWORD got = size;
-        LONG rc =
-            RegQueryValueExW(key.get(), name, nullptr, &type, data.empty() ? nullptr : data.data(), &got);
-        if (rc == ERROR_MORE_DATA) {
-            size = got > size ? got : size * 2 + 16;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) return prior;
-        data.resize(got < size ? got : size);
-        prior.existed = true;
-        prior.type = type;
-        prior.bytes.swap(data);
-        return prior;
-    }
+    prior.existed = ReadRegValue(key.get(), name, 0, prior.type, prior.bytes);
     return prior;
 }
 
@@ -66,41 +48,14 @@ BOOL WriteRegistryValue(HKEY root, LPCWSTR subkey, LPCWSTR name, const RollBackP
                           static_cast<DWORD>(prior.bytes.size())) == ERROR_SUCCESS;
 }
 
-// Defaults that no INI value holds: a missing key is told from a present one, also from an
-// empty one, by asking twice.
-const wchar_t kAbsentA[] = L"\x01\x02\x03";
-const wchar_t kAbsentB[] = L"\x03\x02\x01";
-
-// The whole text of an INI key; false when it is missing. A full buffer is read again larger.
-bool ReadIniValue(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out) {
-    for (DWORD size = 4096; size <= 0x4000000; size *= 2) {
-        std::vector<wchar_t> buf(size, L'\0');
-        DWORD n = GetPrivateProfileStringW(section, key, def, buf.data(), size, file);
-        if (n < size - 1) {
-            out.assign(buf.data(), n);
-            return true;
-        }
-    }
-    return false;
-}
-
-RollBackPrior ReadIniKey(LPCWSTR file, LPCWSTR section, LPCWSTR key) {
+// The key as the INI file holds it; a value too long to read whole is not captured.
+RollBackPrior ReadIniFileKey(LPCWSTR file, LPCWSTR section, LPCWSTR key) {
     RollBackPrior prior;
-    prior.captured = true;
     prior.inIniFile = true;
     std::wstring text;
-    if (!ReadIniValue(file, section, key, kAbsentA, text)) {
-        prior.captured = false;
-        return prior;
-    }
-    if (text == kAbsentA) {
-        std::wstring second;
-        if (!ReadIniValue(file, section, key, kAbsentB, second)) {
-            prior.captured = false;
-            return prior;
-        }
-        if (second == kAbsentB) return prior;
-    }
+    const IniKeyRead read = ReadIniKey(file, section, key, text);
+    prior.captured = read != IniKeyRead::TooLong;
+    if (read != IniKeyRead::Present) return prior;
     prior.existed = true;
     prior.type = REG_SZ;
     const BYTE* p = reinterpret_cast<const BYTE*>(text.data());
@@ -186,7 +141,7 @@ RollBackPrior RollBackP::PriorOf(HKEY root, LPCWSTR section, LPCWSTR key) {
 RollBackPrior RollBackP::CaptureStoreValue(LPCWSTR section, LPCWSTR key) {
     // Past the value cache: only the file or the registry knows whether the key is there.
     if (UsesRegistry()) return ReadRegistryValue(HKEY_CURRENT_USER, RegistryPath(section), key);
-    return ReadIniKey(m_strName, section, key);
+    return ReadIniFileKey(m_strName, section, key);
 }
 
 BOOL RollBackP::WriteInt(LPCWSTR section, LPCWSTR key, int value) {

@@ -21,22 +21,11 @@ const wchar_t kBaseUsedValue[] = L"RegKey_Base は";
 const wchar_t kIniFullBase[] = L"IniFullBase";
 const wchar_t kIniFullBaseUsed[] = L"IniFullBase は";
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-CString WithSeparator(const CString& path) {
-    if (path.IsEmpty() || IsSeparator(path[path.GetLength() - 1])) return path;
-    return path + L'\\';
-}
+CString WithSeparator(const CString& path) { return CString(AddSeparator(path.str(), L'\\')); }
 
 // The parent as the settings-folder clean-up walks up: the text before the last '\' (else the
 // last '/') of the path without one trailing separator; "\" when there is none.
-CString ParentOf(const CString& path) {
-    CString p = path;
-    if (!p.IsEmpty() && IsSeparator(p[p.GetLength() - 1])) p = p.Left(p.GetLength() - 1);
-    int pos = p.ReverseFind(L'\\');
-    if (pos < 0) pos = p.ReverseFind(L'/');
-    return pos < 0 ? CString(L"\\") : p.Left(pos);
-}
+CString ParentOf(const CString& path) { return GetFolderPart(CString(RemoveSeparator(path.str()))); }
 
 // Folders made for a settings folder that never received a file go when the program ends.
 DelFileE& CreatedSettingFolders() {
@@ -135,10 +124,10 @@ BOOL UseIniProfileName() {
 CString StripOuterSeparators(LPCWSTR text) {
     CString s(text);
     if (s.IsEmpty()) return s;
+    // One trailing, then one leading separator a pass.
     for (int i = 0; i < 10000; ++i) {
         const int before = s.GetLength();
-        if (!s.IsEmpty() && IsSeparator(s[s.GetLength() - 1])) s = s.Left(s.GetLength() - 1);
-        if (!s.IsEmpty() && IsSeparator(s[0])) s = s.Mid(1);
+        s = CString(RemoveLeadingSeparator(RemoveSeparator(s.str())));
         if (s.GetLength() == before) break;
     }
     return s;

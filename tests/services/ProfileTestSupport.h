@@ -12,8 +12,8 @@
 
 #include "classlib/AppCore.h"
 #include "classlib/Geometry.h"
-#include "services/DbgDump.h"
 #include "services/ProfileCache.h"
+#include "tests/services/ChildTests.h"
 
 inline void PrintTo(const CRect& r, std::ostream* os) {
     *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
@@ -100,30 +100,9 @@ inline std::wstring UniqueTag(const wchar_t* what) {
 // Runs this test program again with only the given tests and the environment variable set;
 // answers its exit code (0 when they passed), or -1 when it could not start.
 inline int RunChild(const std::wstring& filter, const wchar_t* var, const std::wstring& value) {
-    std::wstring exe = GetModuleFilePath(nullptr);
-    std::wstring cmd = L"\"" + exe + L"\" --gtest_filter=" + filter;
-    SetEnvironmentVariableW(var, value.c_str());
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<wchar_t> line(cmd.begin(), cmd.end());
-    line.push_back(L'\0');
-    BOOL started =
-        CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(var, nullptr);
-    if (!started) return -1;
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
+    return childtests::RunChildTests(filter, {{var, value}});
 }
 
-inline std::wstring EnvVar(const wchar_t* var) {
-    wchar_t buf[2048] = {};
-    DWORD n = GetEnvironmentVariableW(var, buf, 2048);
-    return n && n < 2048 ? std::wstring(buf, n) : std::wstring();
-}
+using childtests::EnvVar;
 
 }  // namespace profiletest

@@ -16,6 +16,9 @@
 #include "foundation/Folders.h"
 #include "services/DbgDump.h"
 #include "tests/services/LogFiles.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileTimes.h"
+#include "tests/support/RetryPause.h"
 
 using namespace logfiles;
 
@@ -35,12 +38,7 @@ std::vector<std::wstring> WriteAndFind(const std::wstring& mark, F write) {
 // Short pauses keep the retries of a busy log file fast.
 class DbgDumpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedPause_ = GetFileRetryPauseMs();
-        SetFileRetryPauseMs(1);
-    }
-    void TearDown() override { SetFileRetryPauseMs(savedPause_); }
-    DWORD savedPause_ = 100;
+    ShortRetryPause pause_{1};
 };
 
 // The clean-up of old log files runs in the first writer of a process and acts when it ends:
@@ -62,37 +60,7 @@ int RunChildIfAsked() {
 }
 const int g_childRun = RunChildIfAsked();
 
-int RunChild(const wchar_t* mode) {
-    wchar_t self[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring cmd = L"\"" + std::wstring(self) + L"\" " + mode;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return -1;
-    DWORD rc = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &rc);
-    else
-        TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(rc);
-}
-
-void SetAge(const std::wstring& p, double days) {
-    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-    t.QuadPart -= static_cast<ULONGLONG>(days * 86400.0 * 10000000.0);
-    FILETIME ft{t.LowPart, t.HighPart};
-    SetFileTime(h, nullptr, nullptr, &ft);
-    CloseHandle(h);
-}
+int RunChild(const wchar_t* mode) { return RunAndWait(L"\"" + ThisProgramPath() + L"\" " + mode); }
 
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -242,7 +210,7 @@ TEST_F(DbgDumpTest, OldTextFilesOfBothLogFoldersGoWhenTheFirstWriterEnds) {
             HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(INVALID_HANDLE_VALUE, h);
             CloseHandle(h);
-            SetAge(p, c.days);
+            ASSERT_TRUE(SetModifiedFromNow(p, -c.days * 86400.0));
             if (c.readOnly) SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_READONLY);
             made.push_back(p);
         }

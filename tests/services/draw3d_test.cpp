@@ -16,18 +16,15 @@
 #include "classlib/Gdi.h"
 #include "services/Draw3D.h"
 #include "services/UseGdiPlus.h"
+#include "tests/services/ChildTests.h"
 
 namespace {
+
+using childtests::EnvVar;
 
 const wchar_t kKeyVar[] = L"VEL_DRAW3D_KEY";
 const wchar_t kExpectVar[] = L"VEL_DRAW3D_GDIPLUS";
 const wchar_t kAppName[] = L"Draw3DTestApp";
-
-std::wstring EnvVar(const wchar_t* name) {
-    wchar_t buf[512] = {};
-    DWORD n = GetEnvironmentVariableW(name, buf, 512);
-    return n && n < 512 ? std::wstring(buf, n) : std::wstring();
-}
 
 std::wstring Hex(COLORREF c) {
     wchar_t buf[16];
@@ -200,29 +197,8 @@ private:
 
 // Runs the child cases with the given environment; the child's exit code (0 = all passed).
 int RunChildCases(const std::wstring& appKey, bool expectGdiPlus) {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_filter=Draw3DChild.*";
-    SetEnvironmentVariableW(kKeyVar, appKey.c_str());
-    SetEnvironmentVariableW(kExpectVar, expectGdiPlus ? L"1" : L"0");
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<wchar_t> line(cmd.begin(), cmd.end());
-    line.push_back(L'\0');
-    BOOL started = CreateProcessW(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(kKeyVar, nullptr);
-    SetEnvironmentVariableW(kExpectVar, nullptr);
-    if (!started) return -1;
-    DWORD code = 99;
-    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
-        TerminateProcess(pi.hProcess, 98);
-        WaitForSingleObject(pi.hProcess, 5000);
-    }
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
+    return childtests::RunChildTests(L"Draw3DChild.*",
+                                     {{kKeyVar, appKey}, {kExpectVar, expectGdiPlus ? L"1" : L"0"}});
 }
 
 TEST(Draw3DSettings, GdiPlusIsUsedUnlessBothStoresSayZero) {

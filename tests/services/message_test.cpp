@@ -8,24 +8,13 @@
 #include <vector>
 
 #include "services/Message.h"
+#include "tests/services/CountingReporter.h"
 
 namespace {
 
-// A reporter that records what the counting asks of the display.
-class Probe : public MessageMFC {
-public:
-    Probe(const wchar_t* text, uint64_t total) : MessageMFC(text, total) {}
-    BOOL SetPos(uint64_t position) override {
-        ++setPosCalls;
-        return MessageMFC::SetPos(position);
-    }
-    BOOL Show() override {
-        ++shows;
-        return TRUE;
-    }
-    int setPosCalls = 0;
-    int shows = 0;
-};
+// A reporter that records what the counting asks of the display. This program has no main
+// window, so a display shows nothing.
+using Probe = CountingReporter;
 
 // Each case starts with no reporter alive, as a program does between operations.
 class MessageTest : public ::testing::Test {

@@ -15,32 +15,14 @@
 #include "classlib/CWnd.h"
 #include "services/Message.h"
 #include "services/MessageDisplay.h"
+#include "tests/services/ChildTests.h"
+#include "tests/services/CountingReporter.h"
 
 namespace {
 
+using childtests::EnvVar;
+
 const wchar_t kChildVar[] = L"VEL_MSGDISPLAY_CHILD";
-
-std::wstring EnvVar(const wchar_t* name) {
-    wchar_t buf[256] = {};
-    DWORD n = GetEnvironmentVariableW(name, buf, 256);
-    return n && n < 256 ? std::wstring(buf, n) : std::wstring();
-}
-
-// Counts what the base asks for: SetPos calls and displays.
-class CountingReporter : public MessageMFC {
-public:
-    CountingReporter(const wchar_t* text, uint64_t total) : MessageMFC(text, total) {}
-    BOOL SetPos(uint64_t position) override {
-        ++setPosCalls;
-        return MessageMFC::SetPos(position);
-    }
-    BOOL Show() override {
-        ++shows;
-        return MessageMFC::Show();
-    }
-    int setPosCalls = 0;
-    int shows = 0;
-};
 
 // Lets the throttle allow the next display (the tick count moves in steps of about 16 ms).
 void PassThrottle() { Sleep(150); }
@@ -285,27 +267,7 @@ TEST_F(ProgressCaption, NothingWithoutMainWindow) {
 // ---- the status-bar form: one child process per kind of status-bar window ----
 
 int RunChild(const wchar_t* kind) {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_filter=ProgressStatusBarChild.*";
-    SetEnvironmentVariableW(kChildVar, kind);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<wchar_t> line(cmd.begin(), cmd.end());
-    line.push_back(L'\0');
-    BOOL started = CreateProcessW(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(kChildVar, nullptr);
-    if (!started) return -1;
-    DWORD code = 99;
-    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
-        TerminateProcess(pi.hProcess, 98);
-        WaitForSingleObject(pi.hProcess, 5000);
-    }
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
+    return childtests::RunChildTests(L"ProgressStatusBarChild.*", {{kChildVar, kind}});
 }
 
 TEST(ProgressStatusBar, RealStatusBar) { EXPECT_EQ(RunChild(L"statusbar"), 0); }

@@ -22,6 +22,7 @@
 #include "services/ProfileINI.h"
 #include "services/SettingsFolder.h"
 #include "tests/services/IniTestSupport.h"
+#include "tests/support/FileTimes.h"
 
 using namespace initest;
 
@@ -80,15 +81,6 @@ void WriteUtf16File(const std::wstring& path, const std::wstring& text) {
     const BYTE* p = reinterpret_cast<const BYTE*>(text.data());
     b.insert(b.end(), p, p + text.size() * sizeof(wchar_t));
     ScratchDir::Write(path, b);
-}
-
-void SetModifiedTime(const std::wstring& path, __time64_t t) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ULONGLONG ft = (static_cast<ULONGLONG>(t) + 11644473600ull) * 10000000ull;
-    FILETIME f = {static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
-    SetFileTime(h, nullptr, nullptr, &f);
-    CloseHandle(h);
 }
 
 std::vector<std::wstring> FilesLike(const std::wstring& folder, const std::wstring& pattern) {
@@ -536,7 +528,7 @@ TEST_F(ProfileIniTest, ChangedByOther) {
                 L"ThisMTimeV=" + (std::wstring(c.seconds) == L"T" ? std::to_wstring(t) : c.seconds) + L"\r\n";
         if (c.own) text += StampName(path) + L"=" + c.own + L"\r\n";
         WriteUtf16File(path, text);
-        SetModifiedTime(path, t + c.mtimeAfter);
+        SetModifiedAt(path, t + c.mtimeAfter);
         if (c.mirror)
             RegValueGuard::SetValue(GetStampRegKey().str(), StampName(path), c.mirror);
         else

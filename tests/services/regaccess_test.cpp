@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "services/RegAccess.h"
+#include "tests/services/RegStateSupport.h"
 
 namespace {
+
+using regstate::RegKeyExists;
 
 // The messages as code points, so that the check does not depend on how the sources were read.
 const std::wstring kCannotOpen =
@@ -46,22 +49,10 @@ protected:
         return sub.empty() ? base_ : base_ + L"\\" + sub;
     }
 
-    static bool KeyExists(const std::wstring& path) {
-        HKEY k = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-        RegCloseKey(k);
-        return true;
-    }
-
     // Stores the bytes exactly as given, as another program might have.
     void RawSet(const std::wstring& name, DWORD type, const void* data, DWORD bytes,
                 const std::wstring& sub = L"") {
-        HKEY k = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, Path(sub).c_str(), 0, nullptr, 0,
-                                                 KEY_ALL_ACCESS, nullptr, &k, nullptr));
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegSetValueExW(k, name.c_str(), 0, type, static_cast<const BYTE*>(data), bytes));
-        RegCloseKey(k);
+        regstate::RegSet(Path(sub), name.c_str(), type, data, bytes);
     }
     void RawSetSz(const std::wstring& name, const std::wstring& text) {
         RawSet(name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
@@ -120,7 +111,7 @@ TEST_F(RegAccessTest, FailuresLeaveTheirExactText) {
 
     EXPECT_STREQ(L"dflt", reg.GetStr(HKEY_CURRENT_USER, missing.c_str(), L"Text", L"dflt"));
     EXPECT_EQ(kCannotOpen + missing, reg.GetErrorText().str());
-    EXPECT_FALSE(KeyExists(missing)) << "a read must not create its key";
+    EXPECT_FALSE(RegKeyExists(missing)) << "a read must not create its key";
 
     EXPECT_EQ(42u, reg.GetDword(HKEY_CURRENT_USER, missing.c_str(), L"Number", 42));
     EXPECT_EQ(kCannotOpen + missing, reg.GetErrorText().str());
@@ -144,12 +135,12 @@ TEST_F(RegAccessTest, FailuresLeaveTheirExactText) {
     const std::wstring fresh = Path(L"Fresh");
     EXPECT_FALSE(reg.PutStr(HKEY_CURRENT_USER, fresh.c_str(), L"Gone", nullptr));
     EXPECT_EQ(ValueError(kDeleteValueFailed, L"Fresh", L"Gone"), reg.GetErrorText().str());
-    EXPECT_TRUE(KeyExists(fresh));
+    EXPECT_TRUE(RegKeyExists(fresh));
 
     // A key with subkeys of its own stays.
     EXPECT_FALSE(reg.DeleteKey(HKEY_CURRENT_USER, Path(L"Parent").c_str(), L"Child"));
     EXPECT_EQ(ValueError(kDeleteKeyFailed, L"Parent", L"Child"), reg.GetErrorText().str());
-    EXPECT_TRUE(KeyExists(Path(L"Parent\\Child\\Grandchild")));
+    EXPECT_TRUE(RegKeyExists(Path(L"Parent\\Child\\Grandchild")));
     EXPECT_FALSE(reg.DeleteKey(HKEY_CURRENT_USER, Path(L"Parent").c_str(), L"NoSuchChild"));
     EXPECT_EQ(ValueError(kDeleteKeyFailed, L"Parent", L"NoSuchChild"), reg.GetErrorText().str());
 
@@ -328,8 +319,8 @@ TEST_F(RegAccessTest, DeleteRemovesValuesAndLeafKeys) {
 
     ASSERT_TRUE(reg.PutDword(HKEY_CURRENT_USER, Path(L"Leaf").c_str(), L"V", 1));
     EXPECT_TRUE(reg.DeleteKey(HKEY_CURRENT_USER, Path().c_str(), L"Leaf"));
-    EXPECT_FALSE(KeyExists(Path(L"Leaf")));
-    EXPECT_TRUE(KeyExists(Path()));
+    EXPECT_FALSE(RegKeyExists(Path(L"Leaf")));
+    EXPECT_TRUE(RegKeyExists(Path()));
 
     // Null names do nothing.
     EXPECT_FALSE(reg.DeleteValue(HKEY_CURRENT_USER, nullptr, L"x"));
@@ -339,8 +330,8 @@ TEST_F(RegAccessTest, DeleteRemovesValuesAndLeafKeys) {
     // An empty child name would name the parent itself to the registry.
     ASSERT_TRUE(reg.PutDword(HKEY_CURRENT_USER, Path(L"Leaf").c_str(), L"V", 1));
     EXPECT_FALSE(reg.DeleteKey(HKEY_CURRENT_USER, Path(L"Leaf").c_str(), L""));
-    EXPECT_TRUE(KeyExists(Path(L"Leaf")));
-    EXPECT_TRUE(KeyExists(Path()));
+    EXPECT_TRUE(RegKeyExists(Path(L"Leaf")));
+    EXPECT_TRUE(RegKeyExists(Path()));
 }
 
 TEST_F(RegAccessTest, EnumerationListsEveryName) {
@@ -375,7 +366,7 @@ TEST_F(RegAccessTest, EnumerationListsEveryName) {
     EXPECT_FALSE(reg.EnumValues(HKEY_CURRENT_USER, missing.c_str(), out));
     EXPECT_EQ(0, out.GetSize());
     EXPECT_EQ(kCannotOpen + missing, reg.GetErrorText().str());
-    EXPECT_FALSE(KeyExists(missing));
+    EXPECT_FALSE(RegKeyExists(missing));
     EXPECT_FALSE(reg.EnumKeys(HKEY_CURRENT_USER, nullptr, out));
 }
 
@@ -396,7 +387,7 @@ TEST_F(RegAccessTest, QueryTypeKeepsTheKeyOpenForOtherTypes) {
     EXPECT_EQ(nullptr, reg.OpenKey(HKEY_CURRENT_USER, Path(L"Missing").c_str(), KEY_QUERY_VALUE, FALSE));
     EXPECT_NE(nullptr, reg.OpenKey(HKEY_CURRENT_USER, Path(L"Made").c_str(), KEY_QUERY_VALUE, TRUE));
     EXPECT_TRUE(reg.GetErrorText().IsEmpty());
-    EXPECT_TRUE(KeyExists(Path(L"Made")));
+    EXPECT_TRUE(RegKeyExists(Path(L"Made")));
     EXPECT_EQ(0u, reg.QueryType(L"Nothing", REG_BINARY));
     EXPECT_EQ(ValueError(kNoEntry, L"Made", L"Nothing"), reg.GetErrorText().str());
 }
