@@ -2,8 +2,11 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "foundation/DeleteList.h"
 #include "foundation/EncodingConvert.h"
@@ -58,10 +61,16 @@ bool WriteAll(FILE* f, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 std::wstring GetModuleFilePath(HMODULE module) {
-    wchar_t buf[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameW(module, buf, MAX_PATH);
-    if (n == 0 || n > MAX_PATH) return std::wstring();
-    return std::wstring(buf, n);
+    // A module in a folder deeper than MAX_PATH comes back cut to the buffer; ask again with
+    // more room, up to the longest path the system knows.
+    std::vector<wchar_t> buf(MAX_PATH + 1);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(module, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::wstring();
+        if (n < buf.size()) return std::wstring(buf.data(), n);
+        if (buf.size() >= 32768) return std::wstring();
+        buf.resize(std::min<size_t>(buf.size() * 2, 32768));
+    }
 }
 
 BOOL DbgDump(std::vector<BYTE> bytes) {

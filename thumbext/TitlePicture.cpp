@@ -10,6 +10,7 @@
 #include "classlib/Gdi.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
+#include "services/DbgDump.h"
 #include "thumbext/CachePath.h"
 #include "thumbext/ExtHelpers.h"
 #include "thumbext/MetaFile.h"
@@ -70,9 +71,7 @@ CString MakeTextPicture(const CString& name, const CString& text, bool colored, 
 // "<program base name>_<its modification time>": icon and bitmap pictures change names with
 // the program that holds the resources.
 CString ProgramPart() {
-    std::vector<wchar_t> buf(32768, L'\0');
-    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    const CString module(std::wstring(buf.data(), std::min<size_t>(n, buf.size())).c_str());
+    const CString module(GetModuleFilePath(nullptr).c_str());
     return GetBaseName(module) + L"_" + FileTimeStamp(module);
 }
 
