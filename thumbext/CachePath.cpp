@@ -1,7 +1,5 @@
 #include "thumbext/CachePath.h"
 
-#include <io.h>
-
 #include <cstdlib>
 
 #include "foundation/Folders.h"
@@ -41,17 +39,28 @@ CString CacheExtensionFolder(const CString& path) {
     return ext;
 }
 
-// Only folders inside the cache tree are listed for removal: after a fall-back the name's
-// folder is the temporary folder itself, which is not ours to remove.
-void ListFolderOf(const CString& name) {
+// Only folders inside the cache tree under the temporary folder `temp` are listed for removal:
+// after a fall-back the name's folder is the temporary folder itself, which is not ours to remove.
+void ListFolderOf(const CString& name, const CString& temp) {
     const CString folder = GetFolderPart(name);
-    const CString root = GetTempFolder() + kCacheRoot + L"\\";
+    const CString root = temp + kCacheRoot + L"\\";
     if (folder.GetLength() <= root.GetLength() || folder.Left(root.GetLength()).CompareNoCase(root) != 0)
         return;
     CacheFolderCleanup().Add(folder);
 }
 
 __time64_t Distance(__time64_t a, __time64_t b) { return a > b ? a - b : b - a; }
+
+// GetCacheFolder under the temporary folder `temp`.
+CString CacheFolderIn(const CString& temp, LPCWSTR name, LPCWSTR p1, LPCWSTR p2, LPCWSTR p3, LPCWSTR p4) {
+    CString folder = temp + name;
+    for (LPCWSTR part : {p1, p2, p3, p4})
+        if (part && *part) folder += CString(L"\\") + part;
+    CFileStatus st;
+    const BOOL present = CFile::GetStatus(folder, st) && (st.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+    if (present || CreateFolderTree(folder)) return folder + L"\\";
+    return temp + name;
+}
 
 }  // namespace
 
@@ -66,26 +75,10 @@ BOOL IsMetafileKind(const CString& path) {
     return ExtensionIn(path, kMetafiles);
 }
 
-BOOL FileExistsNetAware(const CString& path) {
-    if (path.IsEmpty()) return FALSE;
-    if (IsNetworkPath(path)) {
-        CFileStatus st;
-        return CFile::GetStatus(path, st);
-    }
-    return _waccess(path, 0) == 0 ? TRUE : FALSE;
-}
-
 // ---- names -----------------------------------------------------------------------------------
 
 CString GetCacheFolder(LPCWSTR name, LPCWSTR p1, LPCWSTR p2, LPCWSTR p3, LPCWSTR p4) {
-    const CString temp = GetTempFolder();
-    CString folder = temp + name;
-    for (LPCWSTR part : {p1, p2, p3, p4})
-        if (part && *part) folder += CString(L"\\") + part;
-    CFileStatus st;
-    const BOOL present = CFile::GetStatus(folder, st) && (st.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
-    if (present || CreateFolderTree(folder)) return folder + L"\\";
-    return temp + name;
+    return CacheFolderIn(GetTempFolder(), name, p1, p2, p3, p4);
 }
 
 CString ShortenCachePath(const CString& path) {
@@ -104,26 +97,28 @@ CString MakeCacheEmfPath(const CString& path, int size) {
     CacheFolderCleanup();
     const CString ext = CacheExtensionFolder(path);
     const CString name = SafeFileNameOf(ShortenCachePath(path));
+    // Asked once for the whole name: the long form looks up every level of the folder.
+    const CString temp = GetTempFolder();
 
     if (IsImageKind(path)) {
         const CString z = SizeFolder(size);
-        const CString first = GetCacheFolder(kCacheRoot, kCacheBase, L"DIB", ext, z) + name + L".emf";
-        ListFolderOf(first);
-        ListFolderOf(GetFolderPart(first));
+        const CString first = CacheFolderIn(temp, kCacheRoot, kCacheBase, L"DIB", ext, z) + name + L".emf";
+        ListFolderOf(first, temp);
+        ListFolderOf(GetFolderPart(first), temp);
         if (FileExists(first)) return first;
         // Pictures written before the extension level existed lie directly in the size folder.
         const CString older =
-            GetCacheFolder(kCacheRoot, kCacheBase, L"DIB", z, L"") + SafeFileNameOf(path) + L".emf";
-        ListFolderOf(older);
+            CacheFolderIn(temp, kCacheRoot, kCacheBase, L"DIB", z, L"") + SafeFileNameOf(path) + L".emf";
+        ListFolderOf(older, temp);
         return FileExists(older) ? older : first;
     }
     if (IsMetafileKind(path)) {
-        const CString r = GetCacheFolder(kCacheRoot, kCacheBase, L"_MF", ext, L"") + name;
-        ListFolderOf(r);
+        const CString r = CacheFolderIn(temp, kCacheRoot, kCacheBase, L"_MF", ext, L"") + name;
+        ListFolderOf(r, temp);
         return r;
     }
-    const CString r = GetCacheFolder(kCacheRoot, kCacheBase, L"Other", ext, L"") + name + L".emf";
-    ListFolderOf(r);
+    const CString r = CacheFolderIn(temp, kCacheRoot, kCacheBase, L"Other", ext, L"") + name + L".emf";
+    ListFolderOf(r, temp);
     return r;
 }
 

@@ -20,15 +20,12 @@
 #include "classlib/CString.h"
 #include "foundation/DeleteList.h"
 #include "foundation/StrUtil.h"
+#include "thumbext/ExtHelpers.h"  // FileExistsNetAware, the existence test of the cache's callers
 
 // Kinds with a fixed list of extensions (compared lower-cased): pictures that the extension
 // cannot draw itself, and the two metafile formats.
 BOOL IsImageKind(const CString& path);
 BOOL IsMetafileKind(const CString& path);
-
-// A server path ("\\...") exists when its file status can be read, any other path when the
-// run time's access test passes.
-BOOL FileExistsNetAware(const CString& path);
 
 // The cache name of the document for a picture size: 0 (and anything up to 10) is the
 // extension's own size, the viewer asks for 500 and 1000. The folders are created; the file is

@@ -34,6 +34,9 @@ FileHandle OpenOnce(const wchar_t* path) {
     return file;
 }
 
+// Bytes that DetectTextEncoding asks for first: the head the declared encoding is read from.
+constexpr size_t kHeadBytes = 1024;
+
 // Up to `count` bytes from the start of the file into `into`; the number of bytes read.
 size_t ReadUpTo(HANDLE h, BYTE* into, size_t count) {
     size_t got = 0;
@@ -46,8 +49,29 @@ size_t ReadUpTo(HANDLE h, BYTE* into, size_t count) {
     return got;
 }
 
+// `bytes`, the first bytes of the open file read so far, read on to the first min(size, limit)
+// bytes of the file, with room for a 4-byte terminator. false (`bytes` as they were) when the
+// memory is not there. A file that shrank meanwhile is judged by what it still holds.
+bool ReadOn(HANDLE h, std::vector<BYTE>& bytes, size_t limit) {
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(h, &size) || size.QuadPart < 0) size.QuadPart = 0;
+    const size_t want = static_cast<size_t>(std::min<unsigned long long>(size.QuadPart, limit));
+    const size_t had = bytes.size();
+    if (want <= had) return true;
+    try {
+        bytes.reserve(want + 4);
+        bytes.resize(want);
+    } catch (const std::exception&) {
+        return false;
+    }
+    bytes.resize(had + ReadUpTo(h, bytes.data() + had, want - had));
+    return true;
+}
+
+// The mark's code of the first bytes; bytes beyond the end read as 0, as in a head.
 int BomCodeOfHead(const std::vector<BYTE>& head) {
-    const BYTE b0 = head[0], b1 = head[1], b2 = head.size() > 2 ? head[2] : 0;
+    const BYTE b0 = head.size() > 0 ? head[0] : 0, b1 = head.size() > 1 ? head[1] : 0,
+               b2 = head.size() > 2 ? head[2] : 0;
     if (b0 == 0xFF && b1 == 0xFE) return kEncUtf16LE;
     if (b0 == 0xFE && b1 == 0xFF) return kEncUtf16BE;
     if (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) return kEncUtf8;
@@ -88,15 +112,25 @@ int VrmlRule(const CStringArray& lines) {
     return kEncUndecided;
 }
 
-// The head's bytes as UTF-16LE units up to the first zero unit (the head's zero tail ends it).
-std::wstring HeadAsUtf16(const std::vector<BYTE>& head) {
-    std::wstring text;
-    for (size_t i = 0; i + 1 < head.size(); i += 2) {
-        const wchar_t unit = static_cast<wchar_t>(head[i] | (head[i + 1] << 8));
-        if (unit == 0) break;
-        text += unit;
+// The encoding that a head as ReadHead gives it declares: read as code page 932 text, then as
+// UTF-16LE text (a UTF-16LE document without mark, whose narrow reading ends at its first zero).
+int DeclaredCodeOfHead(const std::vector<BYTE>& head) {
+    const int code = DetectDeclaredEncoding(SjisToWide(reinterpret_cast<const char*>(head.data())));
+    if (code != kEncUndecided) return code;
+    return DetectDeclaredEncoding(Utf16LEToWide(head.data(), head.size()));
+}
+
+// What DetectBomCode and then DetectTextEncodingHead find, from the file's first bytes as read.
+int HeadCodeOf(const wchar_t* path, const std::vector<BYTE>& bytes, BOOL* fromMark) {
+    if (F_Stat(path).GetSize() == 0) return kEncUndecided;
+    const int code = BomCodeOfHead(bytes);
+    if (code != kEncUndecided) {
+        if (fromMark) *fromMark = TRUE;
+        return code;
     }
-    return text;
+    std::vector<BYTE> head(2 * kHeadBytes + 2, 0);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), kHeadBytes), head.begin());
+    return DeclaredCodeOfHead(head);
 }
 
 }  // namespace
@@ -130,11 +164,9 @@ int DetectTextEncodingHead(const wchar_t* path) {
     int code = DetectBomCode(path);
     if (code != kEncUndecided) return code;
     if (F_Stat(path).GetSize() == 0) return kEncUndecided;
-    const std::vector<BYTE> head = ReadHead(path, 1024);
+    const std::vector<BYTE> head = ReadHead(path, static_cast<int>(kHeadBytes));
     if (head.empty()) return kEncUndecided;
-    code = DetectDeclaredEncoding(SjisToWide(reinterpret_cast<const char*>(head.data())));
-    if (code != kEncUndecided) return code;
-    return DetectDeclaredEncoding(HeadAsUtf16(head));
+    return DeclaredCodeOfHead(head);
 }
 
 int DetectTextEncodingFile(const wchar_t* path) {
@@ -143,22 +175,52 @@ int DetectTextEncodingFile(const wchar_t* path) {
         DbgDumpText(L"Can't open rb  " + Sz(path));
         return kEncAscii;
     }
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) size.QuadPart = 0;
-    const size_t want = static_cast<size_t>(std::min<unsigned long long>(size.QuadPart, kThumbReadLimit));
-    std::vector<unsigned char> bytes;
-    try {
-        // Room for the terminator DetectEncoding appends, so it works in this one buffer.
-        bytes.reserve(want + 4);
-        bytes.resize(want);
-    } catch (const std::exception&) {
+    // With room for the terminator DetectEncoding appends, so it works in this one buffer.
+    std::vector<BYTE> bytes;
+    if (!ReadOn(file.get(), bytes, kThumbReadLimit)) {
         DbgDumpText(L"Too large rb  " + Sz(path));
         return kEncAscii;
     }
-    // A file that shrank meanwhile is judged by what it still holds.
-    bytes.resize(ReadUpTo(file.get(), bytes.data(), want));
     file.reset();
     return DetectEncoding(bytes);
+}
+
+int DetectTextEncoding(const wchar_t* path, BOOL* fromMark) {
+    if (fromMark) *fromMark = FALSE;
+    FileHandle file = OpenOnce(path);
+    std::vector<BYTE> bytes;
+    if (file && !ReadOn(file.get(), bytes, kHeadBytes)) file.reset();
+    if (!file) {
+        // Nothing to share: the tests one by one, each trying its own open and logging its own
+        // failure, as the text report and the thumbnail ask for them.
+        if (fromMark) {
+            const int bom = DetectBomCode(path);
+            *fromMark = bom != kEncUndecided;
+            if (*fromMark) return bom;
+        }
+        const int code = DetectTextEncodingHead(path);
+        return code != kEncUndecided ? code : DetectTextEncodingFile(path);
+    }
+    const int code = HeadCodeOf(path, bytes, fromMark);
+    if (code != kEncUndecided) return code;
+    if (!ReadOn(file.get(), bytes, kThumbReadLimit)) {
+        DbgDumpText(L"Too large rb  " + Sz(path));
+        return kEncAscii;
+    }
+    file.reset();
+    return DetectEncoding(bytes);
+}
+
+int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOOL* fromMark) {
+    if (fromMark) *fromMark = FALSE;
+    const int code = HeadCodeOf(path, bytes, fromMark);
+    return code != kEncUndecided ? code : DetectEncoding(bytes);
+}
+
+BOOL ReadBoundedFile(const wchar_t* path, std::vector<BYTE>& bytes) {
+    bytes.clear();
+    FileHandle file = OpenOnce(path);
+    return file && ReadOn(file.get(), bytes, kThumbReadLimit) ? TRUE : FALSE;
 }
 
 int DetectDeclaredEncoding(const CString& text) {

@@ -27,6 +27,18 @@ int DetectTextEncodingHead(const wchar_t* path);
 // The code that DetectEncoding gives for the file's bytes, over at most the first
 // kThumbReadLimit bytes; 65 for an empty or unreadable file.
 int DetectTextEncodingFile(const wchar_t* path);
+// DetectTextEncodingHead, and when that gives 0 DetectTextEncodingFile, from one open of the
+// file: the encoding that frames a thumbnail and that the text report names. The file is read
+// past its head only when the head does not decide. `fromMark` tells that the code is
+// DetectBomCode's.
+int DetectTextEncoding(const wchar_t* path, BOOL* fromMark = nullptr);
+// The same code for a file whose bytes ReadBoundedFile gave, without reading it again. The
+// whole-file test runs on the bytes in place, so they are used up.
+int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOOL* fromMark = nullptr);
+
+// The file's first min(size, kThumbReadLimit) bytes from one open, with room for the terminator
+// that DecodeText adds. FALSE, and no bytes, when the file does not open or the memory is not there.
+BOOL ReadBoundedFile(const wchar_t* path, std::vector<BYTE>& bytes);
 
 // DetectDeclaredEncodingInLines of a list holding the whole text as its one line.
 int DetectDeclaredEncoding(const CString& text);

@@ -48,54 +48,6 @@ BOOL RunningInExplorer() {
     return FindNoCase(exe, L"explorer.exe") >= 0;
 }
 
-class ScreenDC {
-public:
-    ScreenDC() : m_dc(GetDC(nullptr)) {}
-    ~ScreenDC() {
-        if (m_dc) ReleaseDC(nullptr, m_dc);
-    }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    HDC get() const { return m_dc; }
-
-private:
-    HDC m_dc;
-};
-
-class MemoryDC {
-public:
-    explicit MemoryDC(HDC compatible) : m_dc(CreateCompatibleDC(compatible)) {}
-    ~MemoryDC() {
-        if (m_dc) DeleteDC(m_dc);
-    }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-    HDC get() const { return m_dc; }
-
-private:
-    HDC m_dc;
-};
-
-// A bitmap that is deleted unless it is handed out.
-class OwnedBitmap {
-public:
-    explicit OwnedBitmap(HBITMAP bitmap) : m_bitmap(bitmap) {}
-    ~OwnedBitmap() {
-        if (m_bitmap) DeleteObject(m_bitmap);
-    }
-    OwnedBitmap(const OwnedBitmap&) = delete;
-    OwnedBitmap& operator=(const OwnedBitmap&) = delete;
-    HBITMAP get() const { return m_bitmap; }
-    HBITMAP release() {
-        HBITMAP b = m_bitmap;
-        m_bitmap = nullptr;
-        return b;
-    }
-
-private:
-    HBITMAP m_bitmap;
-};
-
 // Selects an object into a context and selects the previous one back at the end of the scope.
 class Selection {
 public:
@@ -109,20 +61,6 @@ public:
 private:
     HDC m_dc;
     HGDIOBJ m_old;
-};
-
-class GdiObject {
-public:
-    explicit GdiObject(HGDIOBJ object) : m_object(object) {}
-    ~GdiObject() {
-        if (m_object) DeleteObject(m_object);
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    HGDIOBJ get() const { return m_object; }
-
-private:
-    HGDIOBJ m_object;
 };
 
 }  // namespace
@@ -238,14 +176,15 @@ HBITMAP DocIB::GetBitmap(const SIZE* size) {
     const int width = want.cx, height = want.cy;
     const CRect image(0, 0, width, height);
 
-    ScreenDC screen;
-    if (!screen.get()) return nullptr;
-    OwnedBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
-    MemoryDC memory(screen.get());
-    if (!bitmap.get() || !memory.get()) return nullptr;
+    CClientDC screen(nullptr);
+    if (!screen.m_hDC) return nullptr;
+    // The bitmap is deleted unless it is handed out; the memory context goes first.
+    CBitmap bitmap;
+    CDC memory;
+    if (!bitmap.CreateCompatibleBitmap(&screen, width, height) || !memory.CreateCompatibleDC(&screen))
+        return nullptr;
     {
-        Selection selectBitmap(memory.get(), bitmap.get());
-        CBorrowedDC dc(memory.get());
+        Selection selectBitmap(memory, bitmap);
 
         Env& settings = ThumbnailSettings();
         const int drawIcon = settings.ReadInt(L"DocIB", L"DrawIconInImage", RunningInExplorer() ? 1 : 0);
@@ -253,25 +192,23 @@ HBITMAP DocIB::GetBitmap(const SIZE* size) {
 
         const COLORREF background = KindBackgroundColor(m_path, GetSysColor(COLOR_WINDOW));
         {
-            GdiObject brush(CreateSolidBrush(background));
-            FillRect(memory.get(), &image, static_cast<HBRUSH>(brush.get()));
+            CBrush brush(background);
+            FillRect(memory, &image, brush);
         }
-        DrawIndicator(&dc, image, background, kStyleRaised, CSize(1, 1), CSize(1, 1), FALSE);
+        DrawIndicator(&memory, image, background, kStyleRaised, CSize(1, 1), CSize(1, 1), FALSE);
 
-        int code = DetectTextEncodingHead(m_path);
-        if (code == 0) code = DetectTextEncodingFile(m_path);
-        const COLORREF frame = EncodingFrameColor(code);
+        const COLORREF frame = EncodingFrameColor(DetectTextEncoding(m_path));
         if (frame != CLR_INVALID) {
-            GdiObject pen(CreatePen(PS_SOLID, frameWidth, frame));
-            Selection selectPen(memory.get(), pen.get());
-            Selection selectBrush(memory.get(), GetStockObject(NULL_BRUSH));
-            Rectangle(memory.get(), 0, 0, width, height);
+            CPen pen(PS_SOLID, frameWidth, frame);
+            Selection selectPen(memory, pen);
+            Selection selectBrush(memory, GetStockObject(NULL_BRUSH));
+            Rectangle(memory, 0, 0, width, height);
         }
 
         {
             MetaFile picture(MetaFile::kEmf);
             picture.SetFileName(emf);
-            picture.Draw(&dc, image);
+            picture.Draw(&memory, image);
         }
 
         const CString temp = GetTempFolder();
@@ -280,11 +217,11 @@ HBITMAP DocIB::GetBitmap(const SIZE* size) {
         if (drawIcon != 0) {
             const int side = IconSideFor(width < height ? width : height);
             if (HICON icon = GetFileIcon(side)) {
-                DrawIconEx(memory.get(), 1, 1, icon, side, side, 0, nullptr, DI_NORMAL);
+                DrawIconEx(memory, 1, 1, icon, side, side, 0, nullptr, DI_NORMAL);
                 DestroyIcon(icon);
             }
         }
     }
     LogMessage(OwnModulePath() + L"\t" + m_path);
-    return bitmap.release();
+    return static_cast<HBITMAP>(bitmap.Detach());
 }

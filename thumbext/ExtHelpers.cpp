@@ -50,14 +50,6 @@ std::wstring AskForPath(Call call) {
     return std::wstring();
 }
 
-BOOL ExistsForCopy(const CString& path) {
-    if (IsNetworkPath(path)) {
-        CFileStatus st;
-        return CFile::GetStatus(path, st);
-    }
-    return _waccess(path, 0) == 0 ? TRUE : FALSE;
-}
-
 struct HandleCloser {
     void operator()(HANDLE h) const { CloseHandle(h); }
 };
@@ -83,6 +75,15 @@ DWORD GetPathAttributes(const CString& path) {
     CFileStatus st;
     if (!CFile::GetStatus(RemoveLastSeparator(path), st)) return 0;
     return st.m_attribute;
+}
+
+BOOL FileExistsNetAware(const CString& path) {
+    if (path.IsEmpty()) return FALSE;
+    if (IsNetworkPath(path)) {
+        CFileStatus st;
+        return CFile::GetStatus(path, st);
+    }
+    return _waccess(path, 0) == 0 ? TRUE : FALSE;
 }
 
 CString AddLastSeparator(const CString& path, wchar_t separator) {
@@ -138,7 +139,7 @@ BOOL CopyModifiedTime(const CString& target, const CString& source) {
 }
 
 BOOL CopyModifiedTimeChecked(const CString& target, const CString& source) {
-    if (!ExistsForCopy(source) || !ExistsForCopy(target)) return FALSE;
+    if (!FileExistsNetAware(source) || !FileExistsNetAware(target)) return FALSE;
     return CopyModifiedTime(target, source);
 }
 

@@ -21,6 +21,9 @@ __time64_t GetFileMTime(const CString& path);
 __int64 GetFileSizeOf(const CString& path);
 // The FILE_ATTRIBUTE_* bits of the path (one trailing separator dropped); 0 when it is missing.
 DWORD GetPathAttributes(const CString& path);
+// A server path ("\\...") exists when its file status can be read, any other path when the
+// run time's access test passes.
+BOOL FileExistsNetAware(const CString& path);
 
 // path + separator, unless path is empty or already ends with '\' or '/'.
 CString AddLastSeparator(const CString& path, wchar_t separator = L'\\');
@@ -42,8 +45,7 @@ BOOL TouchFile(const CString& path, __time64_t t);
 // Gives target the modification time of source, in whole seconds. FALSE when either status
 // cannot be read or the time cannot be set.
 BOOL CopyModifiedTime(const CString& target, const CString& source);
-// CopyModifiedTime when both files exist (a "\\" path tested through its status, any other
-// through the run time's access test).
+// CopyModifiedTime when both files exist (FileExistsNetAware).
 BOOL CopyModifiedTimeChecked(const CString& target, const CString& source);
 // Puts the path on a list that is deleted when the module unloads or the program ends. Safe to
 // call from any thread. TRUE.

@@ -1,11 +1,9 @@
 #include "thumbext/InfoReports.h"
 
-#include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cwctype>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,74 +16,19 @@
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "thumbext/DocHead.h"
-#include "thumbext/ReadLimit.h"
+#include "thumbext/ExtHelpers.h"
 
 namespace {
 
 const wchar_t kLineEnd[] = L"\u3000 \r\n";
 
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
-
-// The file's bytes, at most kThumbReadLimit of them, from one open that does not wait: the tip
-// is asked for on Explorer's own thread. Only disk files are read, so a device or pipe name
-// cannot block the reader. Empty when the file does not open or the memory is not there.
-std::vector<unsigned char> ReadBoundedBytes(const wchar_t* path) {
-    if (!path || !*path) return {};
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {};
-    FileHandle file(h);
-    if (GetFileType(h) != FILE_TYPE_DISK) return {};
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(h, &size) || size.QuadPart <= 0) return {};
-    const size_t want = static_cast<size_t>(std::min<unsigned long long>(size.QuadPart, kThumbReadLimit));
-    std::vector<unsigned char> bytes;
-    try {
-        // Room for the terminator the decoder appends, so it needs no second buffer.
-        bytes.reserve(want + 4);
-        bytes.resize(want);
-    } catch (const std::exception&) {
-        return {};
-    }
-    size_t got = 0;
-    while (got < want) {
-        const DWORD ask = static_cast<DWORD>(std::min<size_t>(want - got, 1u << 20));
-        DWORD n = 0;
-        if (!ReadFile(h, bytes.data() + got, ask, &n, nullptr) || n == 0) break;
-        got += n;
-    }
-    // A file that shrank meanwhile is judged by what it still holds.
-    bytes.resize(got);
-    return bytes;
-}
-
-// The decoded text of the bytes as the text-file reader gives it; empty when memory runs out.
-std::wstring DecodeBounded(std::vector<unsigned char> bytes) {
-    try {
-        return DecodeText(std::move(bytes));
-    } catch (const std::exception&) {
-        return std::wstring();
-    }
-}
-
-// A server path through the file's status, any other through the run time's access test.
-BOOL ReportedFileExists(const CString& path) {
-    if (path.IsEmpty()) return FALSE;
-    if (IsNetworkPath(path)) {
-        CFileStatus status;
-        return CFile::GetStatus(path, status);
-    }
-    return _waccess(path, 0) == 0 ? TRUE : FALSE;
-}
-
-CString NameLine(const CString& path) { return GetFileNamePart(path) + kLineEnd; }
-CString TypeLine(const CString& path) { return L"種類： " + GetShellTypeName(path) + kLineEnd; }
-CString TimeLine(const CString& path) { return L"更新日時： " + GetModifiedTimeText(path) + kLineEnd; }
-CString SizeLine(const CString& path, const wchar_t* words = L"") {
-    return L"サイズ： " + GetSizeText(path) + words + kLineEnd;
+// The name, type, time and size lines that every report begins with (`words` end the size
+// line), from one status of the file.
+CString HeadLines(const CString& path, const wchar_t* words = L"") {
+    const F_Stat status(path);
+    return GetFileNamePart(path) + kLineEnd + L"種類： " + GetShellTypeName(path) + kLineEnd +
+           L"更新日時： " + FileTimeText(status, status.GetMTime()) + kLineEnd + L"サイズ： " + FileSizeText(status) +
+           words + kLineEnd;
 }
 CString FolderLine(const CString& path) { return L"場所： " + FolderIfExists(path) + kLineEnd; }
 
@@ -133,6 +76,48 @@ CString BodyLines(const std::wstring& decoded) {
     return body;
 }
 
+// "PK" and 03 04, 05 06 or 07 08: a ZIP archive, as office documents are.
+bool IsZipHead(const std::vector<BYTE>& head) {
+    return head.size() >= 4 && head[0] == 'P' && head[1] == 'K' &&
+           ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) ||
+            (head[2] == 7 && head[3] == 8));
+}
+
+bool HasZeroByte(const std::vector<BYTE>& bytes) {
+    return std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+}
+
+// DecodeText of a copy of the bytes, which the caller still needs; empty when the memory is not there.
+std::wstring DecodeCopy(const std::vector<BYTE>& bytes) {
+    try {
+        return DecodeText(bytes);
+    } catch (const std::exception&) {
+        return std::wstring();
+    }
+}
+
+// The text test after the archive test: the decoded text, and whether the raw bytes hold a zero.
+BOOL LooksLikeText(const CString& path, const CString& text, bool rawHasZero) {
+    if (HasXmlDeclaration(text) || DetectDeclaredEncoding(text) != kEncUndecided) return TRUE;
+    if (text.Find(L'\0') >= 0) return FALSE;
+    const long long s = F_Stat(path).GetSize();
+    const long long c = text.GetLength();
+    if (!(s / 4 > 2 * c)) return TRUE;
+    return rawHasZero ? FALSE : TRUE;
+}
+
+// The text report of an existing file from its bytes as ReadBoundedFile gave them (used up by
+// the encoding test) and their decoded text. Without bytes (the file did not come whole) the
+// encoding is asked for as the thumbnail asks, and there are no lines.
+CString TextReport(const CString& path, std::vector<BYTE>* bytes, const std::wstring& decoded) {
+    BOOL fromMark = FALSE;
+    const int code =
+        bytes ? DetectTextEncodingOfBytes(path, *bytes, &fromMark) : DetectTextEncoding(path, &fromMark);
+    CString words = fromMark ? L"  BOM" : L"";
+    words += EncodingWords(code);
+    return HeadLines(path, words) + BodyLines(decoded) + FolderLine(path);
+}
+
 // Only files on a disk are read: a device name (a serial port, a pipe) would block the reader.
 BOOL OpenDiskFile(const CString& path, CFile& file) {
     if (!FileWait::OpenRead(path, file, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
@@ -152,16 +137,21 @@ UINT ReadStart(CFile& file, BYTE* into, UINT count) {
 
 }  // namespace
 
-CString GetSizeText(const CString& path) { return FormatByteSize(F_Stat(path).GetSize()) + L"バイト"; }
+CString GetSizeText(const CString& path) { return FileSizeText(F_Stat(path)); }
 
-CString GetModifiedTimeText(const CString& path) {
-    const F_Stat status(path);
+CString FileSizeText(const F_Stat& status) { return FormatByteSize(status.GetSize()) + L"バイト"; }
+
+CString FileTimeText(const F_Stat& status, __time64_t t) {
     // A file that vanished has no time; the run time's zero would read as a date in 1970.
     if (status.Failed()) return CString();
-    const __time64_t t = status.GetMTime();
     tm local = {};
     if (_localtime64_s(&local, &t) != 0) return CString();
     return CString(FormatTime(local, L"%Y/%m/%d %H:%M:%S"));
+}
+
+CString GetModifiedTimeText(const CString& path) {
+    const F_Stat status(path);
+    return FileTimeText(status, status.GetMTime());
 }
 
 CString GetShellTypeName(const CString& path) {
@@ -175,39 +165,38 @@ CString GetShellTypeName(const CString& path) {
 CString FolderIfExists(const CString& path) { return FileExistsWS(path) ? GetFolderPart(path) : CString(); }
 
 BOOL IsTextFile(const CString& path) {
-    const std::vector<BYTE> head = ReadHead(path, 10);
-    if (head.size() >= 4 && head[0] == 'P' && head[1] == 'K' &&
-        ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8)))
-        return FALSE;
-    std::vector<unsigned char> bytes = ReadBoundedBytes(path);
+    // One read gives the archive test and the text. Without it the head reader is asked alone
+    // (it logs a file that does not open).
+    std::vector<BYTE> bytes;
+    if (ReadBoundedFile(path, bytes) ? IsZipHead(bytes) : IsZipHead(ReadHead(path, 10))) return FALSE;
     // The raw bytes are judged here, before the decoder takes them, so the file is read once.
-    const bool rawHasZero = std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
-    const CString text(DecodeBounded(std::move(bytes)));
-    if (HasXmlDeclaration(text) || DetectDeclaredEncoding(text) != kEncUndecided) return TRUE;
-    if (text.Find(L'\0') >= 0) return FALSE;
-    const long long s = F_Stat(path).GetSize();
-    const long long c = text.GetLength();
-    if (!(s / 4 > 2 * c)) return TRUE;
-    return rawHasZero ? FALSE : TRUE;
+    const bool rawHasZero = HasZeroByte(bytes);
+    return LooksLikeText(path, CString(DecodeText(std::move(bytes))), rawHasZero);
 }
 
 CString ReportTextFile(const CString& path) {
     if (!FileExistsWS(path)) return L"ファイルが存在しません．TXT";
-    CString words;
-    int code = DetectBomCode(path);
-    if (code != kEncUndecided) {
-        words = L"  BOM";
-    } else {
-        code = DetectTextEncodingHead(path);
-        if (code == kEncUndecided) code = DetectTextEncodingFile(path);
-    }
-    words += EncodingWords(code);
-    return NameLine(path) + TypeLine(path) + TimeLine(path) + SizeLine(path, words) +
-           BodyLines(DecodeBounded(ReadBoundedBytes(path))) + FolderLine(path);
+    // One read of the file gives its encoding and its first lines.
+    std::vector<BYTE> bytes;
+    if (!ReadBoundedFile(path, bytes)) return TextReport(path, nullptr, std::wstring());
+    const std::wstring decoded = DecodeCopy(bytes);
+    return TextReport(path, &bytes, decoded);
+}
+
+CString ReportIfTextFile(const CString& path) {
+    // The test and the report share the bytes and the decoded text. A file that does not come
+    // whole is tested and reported as each would on its own.
+    std::vector<BYTE> bytes;
+    if (!ReadBoundedFile(path, bytes)) return IsTextFile(path) ? ReportTextFile(path) : CString();
+    if (IsZipHead(bytes)) return CString();
+    const CString text(DecodeCopy(bytes));
+    if (!LooksLikeText(path, text, HasZeroByte(bytes))) return CString();
+    if (!FileExistsWS(path)) return L"ファイルが存在しません．TXT";
+    return TextReport(path, &bytes, text.str());
 }
 
 CString ReportTgaImage(const CString& path) {
-    if (!ReportedFileExists(path)) return L"ファイルが存在しません．TGA";
+    if (!FileExistsNetAware(path)) return L"ファイルが存在しません．TGA";
     if (GetExtensionLower(path) != L"tga") return CString();
     BYTE header[18] = {};
     {
@@ -234,12 +223,12 @@ CString ReportTgaImage(const CString& path) {
     CString size, bits;
     size.Format(L"%d x %d", width, height);
     bits.Format(L"%d ビット色", depth);
-    return NameLine(path) + TypeLine(path) + TimeLine(path) + SizeLine(path) + L"大きさ： " + size + kLineEnd +
-           bits + L"\u3000 " + kind + kLineEnd + FolderLine(path);
+    return HeadLines(path) + L"大きさ： " + size + kLineEnd + bits + L"\u3000 " + kind + kLineEnd +
+           FolderLine(path);
 }
 
 CString ReportStlModel(const CString& path) {
-    if (!ReportedFileExists(path)) return L"ファイルが存在しません．STL";
+    if (!FileExistsNetAware(path)) return L"ファイルが存在しません．STL";
     if (GetExtensionLower(path) != L"stl") return CString();
     // 80 bytes (the size of a binary model's header) in a larger zeroed buffer, so the text
     // taken from it always ends inside the buffer.
@@ -252,5 +241,5 @@ CString ReportStlModel(const CString& path) {
     const CString text(head);
     CString model;
     if (text.Find(L"facet") >= 0 || text.Find(L"FACET") >= 0) model = L"STL ASCII  \r\n";
-    return NameLine(path) + TypeLine(path) + TimeLine(path) + SizeLine(path) + model + FolderLine(path);
+    return HeadLines(path) + model + FolderLine(path);
 }

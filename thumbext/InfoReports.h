@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "classlib/CString.h"
+#include "foundation/FileStat.h"
 
 // Name, type, time, size (with the encoding and "  BOM" when the file has a mark), up to 15 lines
 // of the file (then "..."), folder. "ファイルが存在しません．TXT" for a missing file.
@@ -23,9 +24,16 @@ CString ReportStlModel(const CString& path);
 // FALSE for a ZIP archive (an office document) and for content with NUL characters; TRUE for
 // anything that declares XML or an encoding.
 BOOL IsTextFile(const CString& path);
+// IsTextFile(path) ? ReportTextFile(path) : empty, from one read and one decoding of the file.
+CString ReportIfTextFile(const CString& path);
 
 // FormatByteSize of the file's size followed by "バイト".
 CString GetSizeText(const CString& path);
+// The same of a status already taken (a failed one counts as size 0).
+CString FileSizeText(const F_Stat& status);
+// One of the status's times as local "%Y/%m/%d %H:%M:%S"; empty when the status failed or the
+// time does not convert.
+CString FileTimeText(const F_Stat& status, __time64_t t);
 // The local modification time "%Y/%m/%d %H:%M:%S"; empty when it cannot be had.
 CString GetModifiedTimeText(const CString& path);
 // The shell's type name of an existing file; empty otherwise.

@@ -12,6 +12,7 @@
 #include "foundation/Folders.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/services/IniTestSupport.h"
+#include "tests/support/FileTimes.h"
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/CachePath.h"
 #include "thumbext/ExtHelpers.h"
@@ -28,22 +29,6 @@ protected:
     // T: the temporary folder as the cache sees it.
     std::wstring T() const { return GetTempFolder().str(); }
 };
-
-// A file's modification time, shifted from now by `seconds`.
-void SetModified(const std::wstring& path, int seconds) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t;
-    t.LowPart = now.dwLowDateTime;
-    t.HighPart = now.dwHighDateTime;
-    t.QuadPart += static_cast<LONGLONG>(seconds) * 10000000LL;
-    FILETIME ft{t.LowPart, t.HighPart};
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
-    CloseHandle(h);
-}
 
 __time64_t ModifiedSeconds(const std::wstring& path) {
     CFileStatus st;
@@ -245,7 +230,6 @@ TEST(CacheUnload, EmptyCacheFoldersGoWhenTheProgramEnds) {
 
 struct StaleCase {
     const char* name;
-    bool sourceExists;
     bool pictureExists;
     int pictureOffset;  // seconds from the source's time
     bool readOnly;
@@ -254,31 +238,39 @@ struct StaleCase {
 };
 
 const StaleCase kStaleCases[] = {
-    {"same time", true, true, 0, false, TRUE, true},
-    {"within 5 s", true, true, 5, false, TRUE, true},
-    {"newer by 10 s", true, true, 10, false, TRUE, false},
-    {"older by 10 s", true, true, -10, false, TRUE, false},
-    {"read-only", true, true, 100, true, TRUE, true},
-    {"no picture", true, false, 0, false, TRUE, false},
+    {"same time", true, 0, false, TRUE, true},
+    {"within 5 s", true, 5, false, TRUE, true},
+    {"newer by 10 s", true, 10, false, TRUE, false},
+    {"older by 10 s", true, -10, false, TRUE, false},
+    {"read-only", true, 100, true, TRUE, true},
+    {"no picture", false, 0, false, TRUE, false},
 };
 
-TEST_F(CacheTest, DropIfStaleDeletesPicturesAwayFromTheirSource) {
+// Every stale case through `drop` (picture, source → result): the source holds `text` and is
+// dated `age` seconds back, the case's picture `pictureOffset` seconds from the source.
+template <typename Drop>
+void RunStaleCases(const std::wstring& src, const char* text, int age, const std::wstring& pic, Drop drop) {
     for (const auto& c : kStaleCases) {
         SCOPED_TRACE(c.name);
-        const std::wstring src = dir_ / L"doc.txt", pic = dir_ / L"doc.txt.emf";
-        ScratchDir::Write(src, "text");
-        SetModified(src, -3600);
+        ScratchDir::Write(src, text);
+        EXPECT_TRUE(SetModifiedFromNow(src, -age));
         if (c.pictureExists) {
             ScratchDir::Write(pic, "emf");
-            SetModified(pic, -3600 + c.pictureOffset);
+            EXPECT_TRUE(SetModifiedFromNow(pic, -age + c.pictureOffset));
             if (c.readOnly) SetReadOnly(pic, true);
         }
-        CacheFile cache;
-        EXPECT_EQ(c.result, cache.DropIfStale(pic.c_str(), src.c_str()));
+        EXPECT_EQ(c.result, drop(pic.c_str(), src.c_str()));
         EXPECT_EQ(c.pictureKept, ScratchDir::Exists(pic));
         SetReadOnly(pic, false);
         DeleteFileW(pic.c_str());
     }
+}
+
+TEST_F(CacheTest, DropIfStaleDeletesPicturesAwayFromTheirSource) {
+    RunStaleCases(dir_ / L"doc.txt", "text", 3600, dir_ / L"doc.txt.emf", [](LPCWSTR pic, LPCWSTR src) {
+        CacheFile cache;
+        return cache.DropIfStale(pic, src);
+    });
 }
 
 TEST_F(CacheTest, DropIfStaleWithoutSourceDeletesAnyWritablePicture) {
@@ -295,25 +287,12 @@ TEST_F(CacheTest, DropIfStaleWithoutSourceDeletesAnyWritablePicture) {
 }
 
 TEST_F(CacheTest, DeleteStaleEmfComparesOnlyEmfPictures) {
-    for (const auto& c : kStaleCases) {
-        SCOPED_TRACE(c.name);
-        const std::wstring doc = dir_ / L"d.csv", pic = dir_ / L"d.csv.EMF";
-        ScratchDir::Write(doc, "a,b");
-        SetModified(doc, -7200);
-        if (c.pictureExists) {
-            ScratchDir::Write(pic, "emf");
-            SetModified(pic, -7200 + c.pictureOffset);
-            if (c.readOnly) SetReadOnly(pic, true);
-        }
-        EXPECT_EQ(c.result, DeleteStaleEmf(pic.c_str(), doc.c_str()));
-        EXPECT_EQ(c.pictureKept, ScratchDir::Exists(pic));
-        SetReadOnly(pic, false);
-        DeleteFileW(pic.c_str());
-    }
+    RunStaleCases(dir_ / L"d.csv", "a,b", 7200, dir_ / L"d.csv.EMF",
+                  [](LPCWSTR pic, LPCWSTR doc) { return DeleteStaleEmf(pic, doc); });
     // Not an EMF: nothing is compared or deleted.
     const std::wstring wmf = dir_ / L"d.wmf";
     ScratchDir::Write(wmf, "wmf");
-    SetModified(wmf, -100000);
+    EXPECT_TRUE(SetModifiedFromNow(wmf, -100000));
     EXPECT_FALSE(DeleteStaleEmf(wmf.c_str(), (dir_ / L"d.csv").c_str()));
     EXPECT_TRUE(ScratchDir::Exists(wmf));
     // A document that cannot be read is no reason to delete.
@@ -338,7 +317,7 @@ TEST_F(CacheTest, SetSourceReadsAPathOnce) {
 TEST_F(CacheTest, CopyToGivesTheTargetTheSourceTimeAndNoReadOnlyBit) {
     const std::wstring src = dir_ / L"src.emf", dst = dir_ / L"sub_copy.emf";
     ScratchDir::Write(src, "picture bytes");
-    SetModified(src, -86400);
+    EXPECT_TRUE(SetModifiedFromNow(src, -86400));
     SetReadOnly(src, true);
     CacheFile cache;
     EXPECT_FALSE(cache.CopyTo(L"", src.c_str()));
@@ -360,7 +339,7 @@ TEST_F(CacheTest, CopyToGivesTheTargetTheSourceTimeAndNoReadOnlyBit) {
 TEST_F(CacheTest, CopyTimeToNeedsAnExistingTarget) {
     const std::wstring src = dir_ / L"doc.txt", pic = dir_ / L"doc.emf";
     ScratchDir::Write(src, "text");
-    SetModified(src, -5000);
+    EXPECT_TRUE(SetModifiedFromNow(src, -5000));
     CacheFile cache;
     EXPECT_FALSE(cache.CopyTimeTo(pic.c_str(), src.c_str()));
     ScratchDir::Write(pic, "emf");

@@ -177,6 +177,15 @@ TEST_F(DocHeadFiles, MarksAndDeclaredHeads) {
         const std::wstring path = Put(L"f" + std::to_wstring(i++) + L".txt", c.bytes);
         EXPECT_EQ(c.bom, DetectBomCode(path.c_str())) << c.name;
         EXPECT_EQ(c.head, DetectTextEncodingHead(path.c_str())) << c.name;
+        // One read answers as the head test and then the whole-file test do.
+        const int whole = c.head != 0 ? c.head : DetectTextEncodingFile(path.c_str());
+        BOOL fromMark = FALSE, fromMarkOfBytes = FALSE;
+        Bytes read;
+        ASSERT_TRUE(ReadBoundedFile(path.c_str(), read)) << c.name;
+        EXPECT_EQ(whole, DetectTextEncoding(path.c_str(), &fromMark)) << c.name;
+        EXPECT_EQ(whole, DetectTextEncodingOfBytes(path.c_str(), read, &fromMarkOfBytes)) << c.name;
+        EXPECT_EQ(c.bom != 0, fromMark != FALSE) << c.name;
+        EXPECT_EQ(c.bom != 0, fromMarkOfBytes != FALSE) << c.name;
     }
     EXPECT_EQ(0, DetectBomCode((dir / L"missing.txt").c_str()));
     EXPECT_EQ(0, DetectTextEncodingHead((dir / L"missing.txt").c_str()));
@@ -239,6 +248,12 @@ TEST_F(DocHeadFiles, FileCodeIsTheWholeBufferCode) {
         const int code = DetectTextEncodingFile(path.c_str());
         EXPECT_EQ(c.code, code) << "case " << i;
         EXPECT_EQ(WholeBufferCode(c.bytes), code) << "case " << i;
+        const int head = DetectTextEncodingHead(path.c_str());
+        Bytes read;
+        EXPECT_TRUE(ReadBoundedFile(path.c_str(), read)) << "case " << i;
+        EXPECT_EQ(c.bytes, read) << "case " << i;
+        EXPECT_EQ(head != 0 ? head : code, DetectTextEncoding(path.c_str())) << "case " << i;
+        EXPECT_EQ(head != 0 ? head : code, DetectTextEncodingOfBytes(path.c_str(), read)) << "case " << i;
         ++i;
     }
 }
@@ -253,6 +268,10 @@ TEST_F(DocHeadFiles, UnreadableFilesAnswerAtOnce) {
     EXPECT_EQ(65, DetectTextEncodingFile(held.c_str()));
     EXPECT_EQ(65, DetectTextEncodingFile(missing.c_str()));
     EXPECT_EQ(65, DetectTextEncodingFile(dir.path().c_str()));
+    EXPECT_EQ(65, DetectTextEncoding(held.c_str()));
+    Bytes none = {1};
+    EXPECT_FALSE(ReadBoundedFile(held.c_str(), none));
+    EXPECT_TRUE(none.empty());
     EXPECT_EQ(0, DetectTextEncodingHead(held.c_str()));
     EXPECT_EQ(0, DetectBomCode(held.c_str()));
     EXPECT_TRUE(ReadHead(held.c_str(), 10).empty());
@@ -295,6 +314,8 @@ TEST_F(DocHeadFiles, LargeFilesAreJudgedByTheirFirstBytes) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(c.code, DetectTextEncodingFile(path.c_str())) << c.size << " " << c.pairAt;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // The same bytes when the head is read first and the rest after it.
+        EXPECT_EQ(c.code, DetectTextEncoding(path.c_str())) << c.size << " " << c.pairAt;
         DeleteFileW(path.c_str());
     }
 }

@@ -15,9 +15,10 @@
 
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
-#include "foundation/FileAccess.h"
 #include "foundation/Folders.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RetryPause.h"
 #include "thumbext/ExtHelpers.h"
 
 namespace {
@@ -280,23 +281,10 @@ TEST_F(ExtFiles, DeleteAtExitFromManyThreads) {
     for (int i = 0; i < kFiles; ++i) ScratchDir::Write(FileOf(dir.path(), i), Bytes{1});
     const std::wstring kept = Put(L"kept.tmp", {1});
 
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=DeleteAtExitChild.*";
     SetEnvironmentVariableW(kChildDirVar, dir.path().c_str());
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    const BOOL started =
-        CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    const int code = RunAndWait(L"\"" + ThisProgramPath() + L"\" --gtest_filter=DeleteAtExitChild.*");
     SetEnvironmentVariableW(kChildDirVar, nullptr);
-    ASSERT_TRUE(started);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(DWORD{0}, code);
+    EXPECT_EQ(0, code);
 
     int left = 0;
     for (int i = 0; i < kFiles; ++i) left += ScratchDir::Exists(FileOf(dir.path(), i)) ? 1 : 0;
@@ -350,12 +338,10 @@ TEST_F(ExtFiles, ReadPlaceableHeader) {
         EXPECT_EQ(0, std::memcmp(&want, &h, sizeof(h))) << testing::PrintToString(std::wstring(c.name));
     }
 
-    const DWORD pause = GetFileRetryPauseMs();
-    SetFileRetryPauseMs(1);
+    const ShortRetryPause pause(1);
     std::memset(&h, 0xAB, sizeof(h));
     EXPECT_FALSE(ReadPlaceableHeader((dir / L"missing.wmf").c_str(), h));
     EXPECT_EQ(0, std::memcmp(&zero, &h, sizeof(h)));
-    SetFileRetryPauseMs(pause);
 }
 
 // ---- integer texts and joining -------------------------------------------------------------

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/FileAccess.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/support/RetryPause.h"
 #include "thumbext/InfoReports.h"
+#include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/TipPieces.h"
 
 namespace {
@@ -23,16 +24,6 @@ namespace {
 using tippieces::LocalText;
 using tippieces::TypeName;
 
-Bytes Utf16LE(const std::wstring& s) {
-    Bytes out;
-    for (wchar_t c : s) out.insert(out.end(), {BYTE(c & 0xFF), BYTE(c >> 8)});
-    return out;
-}
-Bytes Utf16BE(const std::wstring& s) {
-    Bytes out;
-    for (wchar_t c : s) out.insert(out.end(), {BYTE(c >> 8), BYTE(c & 0xFF)});
-    return out;
-}
 Bytes Utf32(const std::wstring& s, bool bigEndian) {
     Bytes out;
     for (wchar_t c : s) {
@@ -89,10 +80,8 @@ TEST(ReportTextFile, WholeReportForEachEncodingAndShape) {
     const std::vector<TextCase> cases = {
         {L"u8.txt", B({0xEF, 0xBB, 0xBF}) + B("Line1\r\nA\tB\r\n\xE3\x81\x82"), L"    18  バイト  BOM  ( UTF-8 )",
          L"Line1\r\nA B\r\n\u3042\r\n"},
-        {L"u16le.txt", B({0xFF, 0xFE}) + Utf16LE(L"hi\r\n\u3044"), L"    12  バイト  BOM  ( UTF-16 )",
-         L"hi\r\n\u3044\r\n"},
-        {L"u16be.txt", B({0xFE, 0xFF}) + Utf16BE(L"hi\r\n"), L"    10  バイト  BOM  ( UTF-16 Big Endian )",
-         L"hi\r\n"},
+        {L"u16le.txt", Utf16LE(L"hi\r\n\u3044"), L"    12  バイト  BOM  ( UTF-16 )", L"hi\r\n\u3044\r\n"},
+        {L"u16be.txt", Utf16BE(L"hi\r\n"), L"    10  バイト  BOM  ( UTF-16 Big Endian )", L"hi\r\n"},
         // The mark test sees only FF FE; the body is still read as UTF-32.
         {L"u32le.txt", B({0xFF, 0xFE, 0, 0}) + Utf32(L"ab", false), L"    12  バイト  BOM  ( UTF-16 )", L"ab\r\n"},
         {L"u32be.txt", B({0, 0, 0xFE, 0xFF}) + Utf32(L"ab", true), L"    12  バイト  ( UTF-32 Big Endian )",
@@ -118,6 +107,7 @@ TEST(ReportTextFile, WholeReportForEachEncodingAndShape) {
         SCOPED_TRACE(c.name);
         const std::wstring expected = Head(dir, c.name, c.sizeAndWords) + LE + c.body + Tail(dir);
         EXPECT_EQ(expected, ReportTextFile((dir / c.name).c_str()).str());
+        EXPECT_EQ(expected, ReportIfTextFile((dir / c.name).c_str()).str());
     }
     EXPECT_EQ(L"ファイルが存在しません．TXT", ReportTextFile((dir / L"gone.txt").c_str()).str());
 }
@@ -133,6 +123,7 @@ TEST(ReportTextFile, FileBeyondTheReadLimit) {
                                   L"first\r\nsecond\r\n" + std::wstring(80, L'z') + L"...\r\n" + Tail(dir);
     EXPECT_EQ(expected, ReportTextFile(path.c_str()).str());
     EXPECT_TRUE(IsTextFile(path.c_str()));
+    EXPECT_EQ(expected, ReportIfTextFile(path.c_str()).str());
 }
 
 Bytes TgaHeader(int type, int xo, int yo, int w, int h, int depth) {
@@ -178,17 +169,14 @@ TEST(InfoReports, FileThatDoesNotOpenGivesNoReport) {
     const std::wstring tga = dir / L"held.tga", stl = dir / L"held.stl";
     ScratchDir::Write(tga, TgaHeader(2, 0, 0, 4, 4, 24));
     ScratchDir::Write(stl, std::string(100, 'x'));
-    const DWORD pause = GetFileRetryPauseMs();
-    SetFileRetryPauseMs(1);
-    HANDLE h1 = CreateFileW(tga.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    HANDLE h2 = CreateFileW(stl.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h1);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h2);
-    EXPECT_EQ(L"", ReportTgaImage(tga.c_str()).str());
-    EXPECT_EQ(L"", ReportStlModel(stl.c_str()).str());
-    CloseHandle(h1);
-    CloseHandle(h2);
-    SetFileRetryPauseMs(pause);
+    {
+        const ShortRetryPause pause(1);
+        HeldFile heldTga(tga, GENERIC_READ, 0), heldStl(stl, GENERIC_READ, 0);
+        ASSERT_TRUE(heldTga.ok());
+        ASSERT_TRUE(heldStl.ok());
+        EXPECT_EQ(L"", ReportTgaImage(tga.c_str()).str());
+        EXPECT_EQ(L"", ReportStlModel(stl.c_str()).str());
+    }
     EXPECT_NE(std::wstring::npos, ReportTgaImage(tga.c_str()).str().find(L"4 x 4"));
 }
 
@@ -258,12 +246,14 @@ TEST(IsTextFile, ArchivesNulsDeclarationsAndShortDecodes) {
         {L"u32nul.txt", B({0xFF, 0xFE, 0, 0}) + Utf32(std::wstring(L"a") + std::wstring(10, L'\0') + L"b", false),
          FALSE},
         {L"u32.txt", B({0xFF, 0xFE, 0, 0}) + Utf32(L"abcdefgh", false), TRUE},
-        {L"u16.txt", B({0xFF, 0xFE}) + Utf16LE(L"text"), TRUE},
+        {L"u16.txt", Utf16LE(L"text"), TRUE},
     };
     for (const Case& c : cases) ScratchDir::Write(dir / c.name, c.bytes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.text, IsTextFile((dir / c.name).c_str()));
+        const CString report = ReportIfTextFile((dir / c.name).c_str());
+        EXPECT_EQ(c.text ? ReportTextFile((dir / c.name).c_str()).str() : L"", report.str());
     }
 }
 
