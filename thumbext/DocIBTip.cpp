@@ -1,10 +1,8 @@
 // The info tip of a document: a content report when there is one, else the general lines.
 #include <cwctype>
-#include <ctime>
 
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
-#include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "thumbext/DocIB.h"
 #include "thumbext/InfoReports.h"
@@ -25,25 +23,16 @@ void TrimTipEnd(CString& text) {
     if (end < text.GetLength()) text = text.Left(end);
 }
 
-// A local time "%Y/%m/%d %H:%M:%S"; empty when the status failed or the time does not convert.
-CString LocalTimeText(const F_Stat& status, __time64_t t) {
-    if (status.Failed()) return CString();
-    tm local = {};
-    if (_localtime64_s(&local, &t) != 0) return CString();
-    return CString(FormatTime(local, L"%Y/%m/%d %H:%M:%S"));
-}
-
 // Name, type, the three times, size and folder, each line with its line end.
 CString GeneralLines(const CString& path) {
     const F_Stat status(path);
-    const long long size = status.Failed() ? 0 : status.GetSize();
     CString text;
     text += GetFileNamePart(path) + kLineEnd;
     text += L"種類： " + GetShellTypeName(path) + kLineEnd;
-    text += L"作成日時： " + LocalTimeText(status, status.GetCTime()) + kLineEnd;
-    text += L"更新日時： " + LocalTimeText(status, status.GetMTime()) + kLineEnd;
-    text += L"アクセス日時： " + LocalTimeText(status, status.GetATime()) + kLineEnd;
-    text += L"サイズ： " + FormatByteSize(size) + L"バイト" + kLineEnd;
+    text += L"作成日時： " + FileTimeText(status, status.GetCTime()) + kLineEnd;
+    text += L"更新日時： " + FileTimeText(status, status.GetMTime()) + kLineEnd;
+    text += L"アクセス日時： " + FileTimeText(status, status.GetATime()) + kLineEnd;
+    text += L"サイズ： " + FileSizeText(status) + kLineEnd;
     text += L"場所： " + GetFolderPart(path) + kLineEnd;
     return text;
 }
@@ -55,12 +44,18 @@ CString DocIB::GetInfoTipText() {
     if (!FileExistsWS(path)) return CString(kMissingFileTip);
     const CString ext = GetExtensionLower(path);
 
+    // The TGA and STL reports take the place of any text report, so a text report of those is
+    // never made.
     CString text;
-    const F_Stat status(path);
-    const long long size = status.Failed() ? 0 : status.GetSize();
-    if (size > 0 && size <= kTipTextReportLimit && IsTextFile(path)) text = ReportTextFile(path);
-    if (ext == L"tga") text = ReportTgaImage(path);
-    else if (ext == L"stl") text = ReportStlModel(path);
+    if (ext == L"tga") {
+        text = ReportTgaImage(path);
+    } else if (ext == L"stl") {
+        text = ReportStlModel(path);
+    } else {
+        const F_Stat status(path);
+        const long long size = status.Failed() ? 0 : status.GetSize();
+        if (size > 0 && size <= kTipTextReportLimit) text = ReportIfTextFile(path);
+    }
     TrimTipEnd(text);
 
     if (text.IsEmpty()) {
