@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,9 +17,6 @@
 #include "tests/thumbext/TipPieces.h"
 
 namespace {
-
-using tippieces::LocalText;
-using tippieces::TypeName;
 
 using hostrun::DllPath;
 using hostrun::Finish;
@@ -230,14 +225,8 @@ TEST_F(Thumbnails, InfoTipsThroughTheRealDllAreTheWholeTexts) {
     WriteBytes(Doc(L"tip.tga"), std::string("\0\0\x02", 3) + std::string(9, '\0') + std::string("\x80\x02\xe0\x01\x18\0", 6));
     WriteBytes(Doc(L"tip.stl"), "solid m\n facet normal 0 0 1\n" + std::string(60, ' '));
     WriteBytes(Doc(L"tip.vtxz"), std::string(512, '\0'));
-    auto stat = [&](const wchar_t* name) {
-        struct _stat64 st = {};
-        _wstat64(Doc(name).c_str(), &st);
-        return st;
-    };
     auto head = [&](const wchar_t* name, const wchar_t* size) {
-        return std::wstring(name) + LE + L"種類： " + TypeName(Doc(name)) + LE + L"更新日時： " +
-               LocalText(stat(name).st_mtime) + LE + L"サイズ： " + size + L"バイト";
+        return tippieces::ReportHead(Doc(name), size + std::wstring(L"バイト"));
     };
     const std::wstring folder = L"場所： " + docs_->path();
     const struct {
@@ -249,12 +238,7 @@ TEST_F(Thumbnails, InfoTipsThroughTheRealDllAreTheWholeTexts) {
              return head(L"tip.tga", L"    18  ") + LE + L"大きさ： 640 x 480" + LE + L"24 ビット色\u3000 RGB " + LE + folder;
          }},
         {L"tip.stl", [&] { return head(L"tip.stl", L"    88  ") + LE + L"STL ASCII  \r\n" + folder; }},
-        {L"tip.vtxz", [&] {
-             const struct _stat64 st = stat(L"tip.vtxz");
-             return std::wstring(L"tip.vtxz") + LE + L"種類： " + TypeName(Doc(L"tip.vtxz")) + LE + L"作成日時： " +
-                    LocalText(st.st_ctime) + LE + L"更新日時： " + LocalText(st.st_mtime) + LE + L"アクセス日時： " +
-                    LocalText(st.st_atime) + LE + L"サイズ：    512  バイト" + LE + folder;
-         }},
+        {L"tip.vtxz", [&] { return tippieces::GeneralLines(Doc(L"tip.vtxz"), L"   512  "); }},
         {L"gone.txt", [] { return std::wstring(L"ファイルが存在しません"); }},
     };
     for (const auto& c : cases) {

@@ -8,8 +8,6 @@
 
 #include <windows.h>
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -21,7 +19,6 @@
 
 namespace {
 
-using tippieces::LocalText;
 using tippieces::TypeName;
 
 Bytes Utf32(const std::wstring& s, bool bigEndian) {
@@ -38,15 +35,9 @@ Bytes Utf32(const std::wstring& s, bool bigEndian) {
 
 const std::wstring LE = L"\u3000 \r\n";
 
-std::wstring MTime(const std::wstring& path) {
-    struct _stat64 st = {};
-    if (_wstat64(path.c_str(), &st) != 0) return L"?";
-    return LocalText(st.st_mtime);
-}
+std::wstring MTime(const std::wstring& path) { return tippieces::TimeText(tippieces::StatOf(path).st_mtime); }
 std::wstring Head(const ScratchDir& dir, const std::wstring& name, const std::wstring& sizeText) {
-    const std::wstring path = dir / name;
-    return name + LE + L"種類： " + TypeName(path) + LE + L"更新日時： " + MTime(path) + LE + L"サイズ： " +
-           sizeText;
+    return tippieces::ReportHead(dir / name, sizeText);
 }
 std::wstring Tail(const ScratchDir& dir) { return L"場所： " + dir.path() + LE; }
 

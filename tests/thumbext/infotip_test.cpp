@@ -8,8 +8,6 @@
 
 #include <windows.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
@@ -21,9 +19,6 @@
 
 namespace {
 
-using tippieces::LocalText;
-using tippieces::TypeName;
-
 const std::wstring LE = L"\u3000 \r\n";
 
 std::wstring Tip(const std::wstring& path) {
@@ -31,16 +26,8 @@ std::wstring Tip(const std::wstring& path) {
     return static_cast<const wchar_t*>(doc.GetInfoTipText());
 }
 
-
-
-// The general lines as the platform describes the file now; the last line has no line end.
 std::wstring GeneralLines(const ScratchDir& dir, const std::wstring& name, const std::wstring& sizeText) {
-    const std::wstring path = dir / name;
-    struct _stat64 st = {};
-    EXPECT_EQ(0, _wstat64(path.c_str(), &st)) << name;
-    return name + LE + L"種類： " + TypeName(path) + LE + L"作成日時： " + LocalText(st.st_ctime) + LE +
-           L"更新日時： " + LocalText(st.st_mtime) + LE + L"アクセス日時： " + LocalText(st.st_atime) + LE +
-           L"サイズ： " + sizeText + L"バイト" + LE + L"場所： " + dir.path();
+    return tippieces::GeneralLines(dir / name, sizeText);
 }
 
 bool EndsWithoutBlank(const std::wstring& s) {
@@ -102,11 +89,8 @@ TEST(InfoTip, ReportsByKindWithTheirLastLineEndTrimmed) {
     ScratchDir::Write(dir / L"model.stl", Padded("solid m\n facet normal 0 0 1\n", 90));
     ScratchDir::Write(dir / L"note.txt", std::string("\xEF\xBB\xBFone\r\ntwo\r\n"));
 
-    struct _stat64 st = {};
     auto head = [&](const std::wstring& name, const std::wstring& size) {
-        _wstat64((dir / name).c_str(), &st);
-        return name + LE + L"種類： " + TypeName(dir / name) + LE + L"更新日時： " + LocalText(st.st_mtime) + LE +
-               L"サイズ： " + size + L"バイト";
+        return tippieces::ReportHead(dir / name, size + L"バイト");
     };
     const std::wstring tail = L"場所： " + dir.path();
     const struct {
