@@ -33,13 +33,18 @@ public:
     T* GetData() { return v_.data(); }
     const T* GetData() const { return v_.data(); }
 
-    INT_PTR Add(ARG x) { v_.push_back(x); return GetSize() - 1; }
+    INT_PTR Add(ARG x) {
+        v_.push_back(x);
+        return GetSize() - 1;
+    }
     INT_PTR Append(const CArray& other) {
         INT_PTR at = GetSize();
         v_.insert(v_.end(), other.v_.begin(), other.v_.end());
         return at;
     }
-    void Copy(const CArray& other) { if (this != &other) v_ = other.v_; }
+    void Copy(const CArray& other) {
+        if (this != &other) v_ = other.v_;
+    }
     void InsertAt(INT_PTR i, ARG x, INT_PTR count = 1) {
         if (i < 0 || count <= 0) return;
         if (static_cast<size_t>(i) > v_.size()) v_.resize(static_cast<size_t>(i));

@@ -140,7 +140,10 @@ int CString::Replace(wchar_t from, wchar_t to) {
     int n = 0;
     if (from == to) return 0;
     for (auto& c : s_)
-        if (c == from) { c = to; ++n; }
+        if (c == from) {
+            c = to;
+            ++n;
+        }
     return n;
 }
 

@@ -21,9 +21,18 @@ public:
 
     CString& operator=(const CString&) = default;
     CString& operator=(CString&&) noexcept = default;
-    CString& operator=(const wchar_t* s) { s_ = s ? s : L""; return *this; }
-    CString& operator=(wchar_t ch) { s_.assign(1, ch); return *this; }
-    CString& operator=(const std::wstring& s) { s_ = s; return *this; }
+    CString& operator=(const wchar_t* s) {
+        s_ = s ? s : L"";
+        return *this;
+    }
+    CString& operator=(wchar_t ch) {
+        s_.assign(1, ch);
+        return *this;
+    }
+    CString& operator=(const std::wstring& s) {
+        s_ = s;
+        return *this;
+    }
 
     operator LPCWSTR() const { return s_.c_str(); }
     LPCWSTR GetString() const { return s_.c_str(); }
@@ -33,7 +42,9 @@ public:
     BOOL IsEmpty() const { return s_.empty(); }
     void Empty() { s_.clear(); }
     wchar_t GetAt(int i) const { return (i >= 0 && i < GetLength()) ? s_[i] : L'\0'; }
-    void SetAt(int i, wchar_t ch) { if (i >= 0 && i < GetLength()) s_[i] = ch; }
+    void SetAt(int i, wchar_t ch) {
+        if (i >= 0 && i < GetLength()) s_[i] = ch;
+    }
     wchar_t operator[](int i) const { return GetAt(i); }
 
     CString Left(int n) const;
@@ -87,19 +98,53 @@ public:
     LPWSTR GetBufferSetLength(int length);
     // newLength < 0: the text ends at the first NUL of the buffer.
     void ReleaseBuffer(int newLength = -1);
-    void Preallocate(int length) { if (length > 0) s_.reserve(length); }
+    void Preallocate(int length) {
+        if (length > 0) s_.reserve(length);
+    }
 
-    CString& operator+=(const CString& s) { s_ += s.s_; return *this; }
-    CString& operator+=(const wchar_t* s) { if (s) s_ += s; return *this; }
-    CString& operator+=(wchar_t ch) { s_ += ch; return *this; }
-    CString& Append(const wchar_t* s, int len) { if (s && len > 0) s_.append(s, len); return *this; }
+    CString& operator+=(const CString& s) {
+        s_ += s.s_;
+        return *this;
+    }
+    CString& operator+=(const wchar_t* s) {
+        if (s) s_ += s;
+        return *this;
+    }
+    CString& operator+=(wchar_t ch) {
+        s_ += ch;
+        return *this;
+    }
+    CString& Append(const wchar_t* s, int len) {
+        if (s && len > 0) s_.append(s, len);
+        return *this;
+    }
     void AppendChar(wchar_t ch) { s_ += ch; }
 
-    friend CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const CString& a, const wchar_t* b) { CString r(a); r += b; return r; }
-    friend CString operator+(const wchar_t* a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const CString& a, wchar_t b) { CString r(a); r += b; return r; }
-    friend CString operator+(wchar_t a, const CString& b) { CString r(a); r += b; return r; }
+    friend CString operator+(const CString& a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const CString& a, const wchar_t* b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const wchar_t* a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const CString& a, wchar_t b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(wchar_t a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
 
     friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }
     friend bool operator==(const CString& a, const wchar_t* b) { return a.Compare(b) == 0; }

@@ -428,11 +428,11 @@ BOOL MatchesFilePattern(const std::wstring& path, const std::wstring& pattern) {
     return TRUE;
 }
 
-BOOL IsEmptyFolderWS(const wchar_t* path) {
-    return FindsOnlyDots(FolderOf(path ? path : L"") + L"\\*.*");
-}
+BOOL IsEmptyFolderWS(const wchar_t* path) { return FindsOnlyDots(FolderOf(path ? path : L"") + L"\\*.*"); }
 
-BOOL IsEmptyFolder(const CString& folder) { return FindsOnlyDots(AddSeparator(folder.str(), L'\\') + L"*.*"); }
+BOOL IsEmptyFolder(const CString& folder) {
+    return FindsOnlyDots(AddSeparator(folder.str(), L'\\') + L"*.*");
+}
 
 // ---- clean-ups -----------------------------------------------------------------------------
 

@@ -279,8 +279,7 @@ BOOL ArchiveStringArrayEx(CArchive& ar, CStringArray& lines, int count, BOOL wid
     }
     BOOL ok = TRUE;
     const INT_PTR n = std::min<INT_PTR>(count, lines.GetSize());
-    for (INT_PTR i = 0; i < n; ++i)
-        ok = WriteUnits(ar, lines[i].str()) && ok;
+    for (INT_PTR i = 0; i < n; ++i) ok = WriteUnits(ar, lines[i].str()) && ok;
     return ok;
 }
 

@@ -162,4 +162,3 @@ public:
 // (a name without '\' goes into the settings folder; ".ini" added unless present); prepares
 // the folder and converts an old file to UTF-16.
 CString MakeIniFile(LPCWSTR name);
-

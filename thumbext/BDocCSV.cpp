@@ -276,7 +276,8 @@ BOOL BDocCSV::LinesToRows() {
             if (cells > cellsLeft) break;
             cellsLeft -= cells;
             // Both take the row over, also when they fail.
-            if (!(i == 0 ? SetHeaderRow(row.release()) : SetRow(i - 1, row.release()))) throw std::bad_alloc();
+            if (!(i == 0 ? SetHeaderRow(row.release()) : SetRow(i - 1, row.release())))
+                throw std::bad_alloc();
         }
     } catch (const std::exception&) {
         ClearRows();

@@ -67,15 +67,24 @@ private:
 
 COLORREF EncodingFrameColor(int code) {
     switch (code) {
-    case 8: return RGB(230, 230, 128);
-    case 16: return RGB(255, 128, 255);
-    case 17: return RGB(128, 230, 230);
-    case 32: return RGB(255, 64, 128);
-    case 33: return RGB(64, 128, 128);
-    case 65: return RGB(230, 230, 230);
-    case 74: return RGB(128, 192, 128);
-    case 0: return CLR_INVALID;
-    default: return RGB(0, 0, 0);
+        case 8:
+            return RGB(230, 230, 128);
+        case 16:
+            return RGB(255, 128, 255);
+        case 17:
+            return RGB(128, 230, 230);
+        case 32:
+            return RGB(255, 64, 128);
+        case 33:
+            return RGB(64, 128, 128);
+        case 65:
+            return RGB(230, 230, 230);
+        case 74:
+            return RGB(128, 192, 128);
+        case 0:
+            return CLR_INVALID;
+        default:
+            return RGB(0, 0, 0);
     }
 }
 
@@ -144,8 +153,10 @@ CString DocIB::BuildDocumentEmf() {
         }
         if (!(GetExtensionLower(r) == L"emf" && FileExistsWS(r))) {
             const CString sibling = GetFolderPart(m_path) + L"\\" + GetBaseName(m_path) + L".emf";
-            if (FileExistsNetAware(fullSide)) r = fullSide;
-            else if (FileExists(sibling)) r = sibling;
+            if (FileExistsNetAware(fullSide))
+                r = fullSide;
+            else if (FileExists(sibling))
+                r = sibling;
         }
     }
     if (GetExtensionLower(r) != L"emf") {

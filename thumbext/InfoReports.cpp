@@ -27,21 +27,29 @@ const wchar_t kLineEnd[] = L"\u3000 \r\n";
 CString HeadLines(const CString& path, const wchar_t* words = L"") {
     const F_Stat status(path);
     return GetFileNamePart(path) + kLineEnd + L"種類： " + GetShellTypeName(path) + kLineEnd +
-           L"更新日時： " + FileTimeText(status, status.GetMTime()) + kLineEnd + L"サイズ： " + FileSizeText(status) +
-           words + kLineEnd;
+           L"更新日時： " + FileTimeText(status, status.GetMTime()) + kLineEnd + L"サイズ： " +
+           FileSizeText(status) + words + kLineEnd;
 }
 CString FolderLine(const CString& path) { return L"場所： " + FolderIfExists(path) + kLineEnd; }
 
 const wchar_t* EncodingWords(int code) {
     switch (code) {
-        case kEncUtf8: return L"  ( UTF-8 )";
-        case kEncUtf16LE: return L"  ( UTF-16 )";
-        case kEncUtf16BE: return L"  ( UTF-16 Big Endian )";
-        case kEncUtf32LE: return L"  ( UTF-32 )";
-        case kEncUtf32BE: return L"  ( UTF-32 Big Endian )";
-        case kEncAscii: return L"  ( ASCII )";
-        case kEncSjis: return L"  ( Shift JIS )";
-        default: return L"";
+        case kEncUtf8:
+            return L"  ( UTF-8 )";
+        case kEncUtf16LE:
+            return L"  ( UTF-16 )";
+        case kEncUtf16BE:
+            return L"  ( UTF-16 Big Endian )";
+        case kEncUtf32LE:
+            return L"  ( UTF-32 )";
+        case kEncUtf32BE:
+            return L"  ( UTF-32 Big Endian )";
+        case kEncAscii:
+            return L"  ( ASCII )";
+        case kEncSjis:
+            return L"  ( Shift JIS )";
+        default:
+            return L"";
     }
 }
 
@@ -210,15 +218,32 @@ CString ReportTgaImage(const CString& path) {
     const int depth = static_cast<signed char>(header[16]);
     const wchar_t* kind = L"  ";
     switch (static_cast<signed char>(header[2])) {
-        case 1: kind = L"パレット形式 "; break;
-        case 2: kind = L"RGB "; break;
-        case 3: kind = L"白黒 "; break;
-        case 9: kind = L"RLE 圧縮 パレット形式 "; break;
-        case 10: kind = L"RLE 圧縮 RGB "; break;
-        case 11: kind = L"RLE 圧縮 白黒 "; break;
-        case 32: kind = L"CompMap   "; break;
-        case 33: kind = L"CompMap 4 "; break;
-        default: break;
+        case 1:
+            kind = L"パレット形式 ";
+            break;
+        case 2:
+            kind = L"RGB ";
+            break;
+        case 3:
+            kind = L"白黒 ";
+            break;
+        case 9:
+            kind = L"RLE 圧縮 パレット形式 ";
+            break;
+        case 10:
+            kind = L"RLE 圧縮 RGB ";
+            break;
+        case 11:
+            kind = L"RLE 圧縮 白黒 ";
+            break;
+        case 32:
+            kind = L"CompMap   ";
+            break;
+        case 33:
+            kind = L"CompMap 4 ";
+            break;
+        default:
+            break;
     }
     CString size, bits;
     size.Format(L"%d x %d", width, height);

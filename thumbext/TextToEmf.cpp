@@ -57,10 +57,11 @@ bool IsBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
 std::wstring ReadTextHead(const wchar_t* path, size_t limit) {
     if (!path || !*path) return std::wstring();
-    std::unique_ptr<void, HandleCloser> file(CreateFileW(path, GENERIC_READ,
-                                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE || GetFileType(file.get()) != FILE_TYPE_DISK) return std::wstring();
+    std::unique_ptr<void, HandleCloser> file(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE || GetFileType(file.get()) != FILE_TYPE_DISK)
+        return std::wstring();
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return std::wstring();
     const unsigned long long whole = static_cast<unsigned long long>(size.QuadPart);
@@ -134,7 +135,8 @@ BOOL RenderTextDocumentEmf(const CString& document, const CString& emfPath, BOOL
     {
         F_Stat doc(document), emf(emfPath);
         if (!doc.Failed() && !emf.Failed()) {
-            const long long diff = static_cast<long long>(emf.GetMTime()) - static_cast<long long>(doc.GetMTime());
+            const long long diff =
+                static_cast<long long>(emf.GetMTime()) - static_cast<long long>(doc.GetMTime());
             // A picture that cannot be deleted (held by another process) is kept and counts as there.
             if (diff > kStaleSeconds || diff < -kStaleSeconds) CFile::Remove(emfPath);
         }

@@ -37,7 +37,8 @@ bool MakeTitleFont(CFont& font) {
 
 // Measures the text on the main window (the screen without one), then records it into exactly
 // the rectangle it needs.
-CString MakeTextPicture(const CString& name, const CString& text, bool colored, COLORREF color, BOOL singleLine) {
+CString MakeTextPicture(const CString& name, const CString& text, bool colored, COLORREF color,
+                        BOOL singleLine) {
     NamedPicture p(name);
     if (FileExistsNetAware(p.file)) return p.file;
     CFont font;
@@ -91,13 +92,20 @@ int TitleStartWidth(size_t textLength) {
 
 CString RasterOpName(DWORD rop) {
     switch (rop) {
-        case NOTSRCCOPY: return L".NotSrcCopy";
-        case SRCINVERT: return L".SrcInvert_";
-        case SRCAND: return L".Src__And__";
-        case MERGEPAINT: return L".MergePaint";
-        case MERGECOPY: return L".MergeCopy_";
-        case SRCCOPY: return L".Src__Copy_";
-        default: break;
+        case NOTSRCCOPY:
+            return L".NotSrcCopy";
+        case SRCINVERT:
+            return L".SrcInvert_";
+        case SRCAND:
+            return L".Src__And__";
+        case MERGEPAINT:
+            return L".MergePaint";
+        case MERGECOPY:
+            return L".MergeCopy_";
+        case SRCCOPY:
+            return L".Src__Copy_";
+        default:
+            break;
     }
     CString s;
     s.Format(L".%010x", static_cast<unsigned>(rop));
@@ -129,7 +137,8 @@ CString MakeIconEmf(UINT iconId) {
 
 CString MakeBitmapEmf(UINT bitmapId, DWORD rop) {
     static const CString loadStamp(FormatNow(L".%H%M%S").c_str());
-    NamedPicture p(L"IconMF\\" + ProgramPart() + L"_BITMAP_" + Padded5(bitmapId) + loadStamp + RasterOpName(rop));
+    NamedPicture p(L"IconMF\\" + ProgramPart() + L"_BITMAP_" + Padded5(bitmapId) + loadStamp +
+                   RasterOpName(rop));
     if (FileExistsNetAware(p.file)) return p.file;
     CBitmap bitmap;
     BITMAP bm = {};

@@ -97,9 +97,12 @@ protected:
         delete docs_;
         delete settings_;
         for (const wchar_t* e : {L"csv", L"txt", L"stl", L"tga", L"vtxz"})
-            RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\Classes\\.") + e + L"\\ShellEx").c_str());
+            RegDeleteTreeW(HKEY_CURRENT_USER,
+                           (std::wstring(L"Software\\Classes\\.") + e + L"\\ShellEx").c_str());
     }
-    static std::wstring Out(const wchar_t* tag) { return initest::TempFolderLong() + L"e2e_out_" + tag + L".txt"; }
+    static std::wstring Out(const wchar_t* tag) {
+        return initest::TempFolderLong() + L"e2e_out_" + tag + L".txt";
+    }
     static std::wstring Doc(const std::wstring& name) { return *docs_ / name; }
 
     // Runs "thumb" and loads the written picture.
@@ -160,7 +163,8 @@ TEST_F(Thumbnails, SizesAsyncAndMissingFiles) {
     const struct {
         const wchar_t* args;
         const char* line;
-    } cases[] = {{L"--size 96x48", "96x48 "}, {L"--size 0x0", "600x600 "}, {L"--async --size 64x64", "64x64 "}};
+    } cases[] = {
+        {L"--size 96x48", "96x48 "}, {L"--size 0x0", "600x600 "}, {L"--async --size 64x64", "64x64 "}};
     for (const auto& c : cases) {
         const HostRun r = Thumb(Doc(L"sizes.csv"), c.args, nullptr);
         EXPECT_EQ(0, r.code) << r.out;
@@ -189,7 +193,8 @@ TEST_F(Thumbnails, TheCachePictureIsWrittenOnceAndTouchedOnReuse) {
     FILETIME old{};
     SYSTEMTIME st{2020, 1, 3, 1, 12, 0, 0, 0};
     SystemTimeToFileTime(&st, &old);
-    HANDLE h = CreateFileW(cache.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(cache.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
     SetFileTime(h, nullptr, &old, &old);
     CloseHandle(h);
     WriteBytes(doc, "second text that would change the picture\r\n");
@@ -221,8 +226,11 @@ TEST_F(Thumbnails, TwoClientsAtOnceBothGetTheirPicture) {
 
 TEST_F(Thumbnails, InfoTipsThroughTheRealDllAreTheWholeTexts) {
     const std::wstring LE = L"\u3000 \r\n";
-    WriteBytes(Doc(L"tip.txt"), "\xEF\xBB\xBF" "first\tline\r\n\xE3\x81\x82\r\n");
-    WriteBytes(Doc(L"tip.tga"), std::string("\0\0\x02", 3) + std::string(9, '\0') + std::string("\x80\x02\xe0\x01\x18\0", 6));
+    WriteBytes(Doc(L"tip.txt"),
+               "\xEF\xBB\xBF"
+               "first\tline\r\n\xE3\x81\x82\r\n");
+    WriteBytes(Doc(L"tip.tga"),
+               std::string("\0\0\x02", 3) + std::string(9, '\0') + std::string("\x80\x02\xe0\x01\x18\0", 6));
     WriteBytes(Doc(L"tip.stl"), "solid m\n facet normal 0 0 1\n" + std::string(60, ' '));
     WriteBytes(Doc(L"tip.vtxz"), std::string(512, '\0'));
     auto head = [&](const wchar_t* name, const wchar_t* size) {
@@ -233,9 +241,15 @@ TEST_F(Thumbnails, InfoTipsThroughTheRealDllAreTheWholeTexts) {
         const wchar_t* name;
         std::function<std::wstring()> want;
     } cases[] = {
-        {L"tip.txt", [&] { return head(L"tip.txt", L"    20  ") + L"  BOM  ( UTF-8 )" + LE + L"first line\r\nあ\r\n" + folder; }},
-        {L"tip.tga", [&] {
-             return head(L"tip.tga", L"    18  ") + LE + L"大きさ： 640 x 480" + LE + L"24 ビット色\u3000 RGB " + LE + folder;
+        {L"tip.txt",
+         [&] {
+             return head(L"tip.txt", L"    20  ") + L"  BOM  ( UTF-8 )" + LE + L"first line\r\nあ\r\n" +
+                    folder;
+         }},
+        {L"tip.tga",
+         [&] {
+             return head(L"tip.tga", L"    18  ") + LE + L"大きさ： 640 x 480" + LE +
+                    L"24 ビット色\u3000 RGB " + LE + folder;
          }},
         {L"tip.stl", [&] { return head(L"tip.stl", L"    88  ") + LE + L"STL ASCII  \r\n" + folder; }},
         {L"tip.vtxz", [&] { return tippieces::GeneralLines(Doc(L"tip.vtxz"), L"   512  "); }},

@@ -27,5 +27,6 @@ inline bool SetModifiedFromNow(const std::wstring& path, double seconds) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     const ULONGLONG ticks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    return SetModifiedTicks(path, ticks + static_cast<ULONGLONG>(static_cast<LONGLONG>(seconds * 10000000.0)));
+    return SetModifiedTicks(path,
+                            ticks + static_cast<ULONGLONG>(static_cast<LONGLONG>(seconds * 10000000.0)));
 }

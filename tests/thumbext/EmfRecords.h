@@ -106,8 +106,8 @@ inline ENHMETAHEADER Header(const std::wstring& path) {
 // The file's first n bytes (fewer when it is shorter; none when it is missing).
 inline std::vector<BYTE> Head(const std::wstring& path, size_t n) {
     std::vector<BYTE> out(n);
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
     DWORD got = 0;
     if (n) ReadFile(h, out.data(), static_cast<DWORD>(n), &got, nullptr);

@@ -40,8 +40,8 @@ inline std::wstring TimeText(__time64_t t) { return t == -1 ? L"?" : LocalText(t
 // The lines every report begins with, as the platform describes the file now: name, type,
 // modification time, then "サイズ： " and sizeText (the size line's end is the caller's).
 inline std::wstring ReportHead(const std::wstring& path, const std::wstring& sizeText) {
-    return path.substr(path.rfind(L'\\') + 1) + kLineEnd + L"種類： " + TypeName(path) + kLineEnd + L"更新日時： " +
-           TimeText(StatOf(path).st_mtime) + kLineEnd + L"サイズ： " + sizeText;
+    return path.substr(path.rfind(L'\\') + 1) + kLineEnd + L"種類： " + TypeName(path) + kLineEnd +
+           L"更新日時： " + TimeText(StatOf(path).st_mtime) + kLineEnd + L"サイズ： " + sizeText;
 }
 
 // The seven general lines of a file as the platform describes it now (sizeText without
@@ -51,8 +51,8 @@ inline std::wstring GeneralLines(const std::wstring& path, const std::wstring& s
     const size_t slash = path.rfind(L'\\');
     return path.substr(slash + 1) + kLineEnd + L"種類： " + TypeName(path) + kLineEnd + L"作成日時： " +
            TimeText(st.st_ctime) + kLineEnd + L"更新日時： " + TimeText(st.st_mtime) + kLineEnd +
-           L"アクセス日時： " + TimeText(st.st_atime) + kLineEnd + L"サイズ： " + sizeText + L"バイト" + kLineEnd +
-           L"場所： " + path.substr(0, slash);
+           L"アクセス日時： " + TimeText(st.st_atime) + kLineEnd + L"サイズ： " + sizeText + L"バイト" +
+           kLineEnd + L"場所： " + path.substr(0, slash);
 }
 
 }  // namespace tippieces

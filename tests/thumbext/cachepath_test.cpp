@@ -238,12 +238,9 @@ struct StaleCase {
 };
 
 const StaleCase kStaleCases[] = {
-    {"same time", true, 0, false, TRUE, true},
-    {"within 5 s", true, 5, false, TRUE, true},
-    {"newer by 10 s", true, 10, false, TRUE, false},
-    {"older by 10 s", true, -10, false, TRUE, false},
-    {"read-only", true, 100, true, TRUE, true},
-    {"no picture", false, 0, false, TRUE, false},
+    {"same time", true, 0, false, TRUE, true},       {"within 5 s", true, 5, false, TRUE, true},
+    {"newer by 10 s", true, 10, false, TRUE, false}, {"older by 10 s", true, -10, false, TRUE, false},
+    {"read-only", true, 100, true, TRUE, true},      {"no picture", false, 0, false, TRUE, false},
 };
 
 // Every stale case through `drop` (picture, source → result): the source holds `text` and is

@@ -55,15 +55,15 @@ TEST(DocIBTables, EncodingFrameColours) {
     const struct {
         int code;
         COLORREF color;
-    } cases[] = {{0, CLR_INVALID},         {8, RGB(230, 230, 128)}, {16, RGB(255, 128, 255)},
-                 {17, RGB(128, 230, 230)}, {32, RGB(255, 64, 128)}, {33, RGB(64, 128, 128)},
+    } cases[] = {{0, CLR_INVALID},         {8, RGB(230, 230, 128)},  {16, RGB(255, 128, 255)},
+                 {17, RGB(128, 230, 230)}, {32, RGB(255, 64, 128)},  {33, RGB(64, 128, 128)},
                  {65, RGB(230, 230, 230)}, {74, RGB(128, 192, 128)}, {7, RGB(0, 0, 0)}};
     for (const auto& c : cases) EXPECT_EQ(c.color, EncodingFrameColor(c.code)) << c.code;
 }
 
 TEST(DocIBTables, IconSidesFollowTheSmallerDimension) {
-    const int cases[][2] = {{1, 4},    {16, 4},   {17, 8},   {32, 8},   {33, 16},  {64, 16},  {65, 32},
-                            {96, 32},  {128, 32}, {129, 48}, {192, 48}, {193, 48}, {256, 64}, {600, 148}};
+    const int cases[][2] = {{1, 4},   {16, 4},   {17, 8},   {32, 8},   {33, 16},  {64, 16},  {65, 32},
+                            {96, 32}, {128, 32}, {129, 48}, {192, 48}, {193, 48}, {256, 64}, {600, 148}};
     for (const auto& c : cases) EXPECT_EQ(c[1], IconSideFor(c[0])) << c[0];
 }
 
@@ -85,7 +85,8 @@ TEST(DocIBTables, KindTintsOfAWhiteWindow) {
     } cases[] = {{L"C:\\d\\a.csv", RGB(245, 235, 255)}, {L"C:\\d\\a.TSV", RGB(245, 235, 255)},
                  {L"C:\\d\\a.txt", RGB(235, 255, 255)}, {L"C:\\d\\a.stl", RGB(245, 255, 235)},
                  {L"C:\\d\\a.xyz", RGB(255, 255, 255)}, {L"a.csv", RGB(255, 255, 255)}};
-    for (const auto& c : cases) EXPECT_EQ(c.tint, KindBackgroundColor(CString(c.path), RGB(255, 255, 255))) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.tint, KindBackgroundColor(CString(c.path), RGB(255, 255, 255))) << c.path;
 }
 
 TEST(DocKindLists, EntriesMatchExactlyAndAnEmptyEntryMatchesNoExtension) {

@@ -69,12 +69,13 @@ TEST(ReportTextFile, WholeReportForEachEncodingAndShape) {
     ScratchDir dir(L"irtext");
     const std::wstring digits = Repeat(L"0123456789", 10);
     const std::vector<TextCase> cases = {
-        {L"u8.txt", B({0xEF, 0xBB, 0xBF}) + B("Line1\r\nA\tB\r\n\xE3\x81\x82"), L"    18  バイト  BOM  ( UTF-8 )",
-         L"Line1\r\nA B\r\n\u3042\r\n"},
+        {L"u8.txt", B({0xEF, 0xBB, 0xBF}) + B("Line1\r\nA\tB\r\n\xE3\x81\x82"),
+         L"    18  バイト  BOM  ( UTF-8 )", L"Line1\r\nA B\r\n\u3042\r\n"},
         {L"u16le.txt", Utf16LE(L"hi\r\n\u3044"), L"    12  バイト  BOM  ( UTF-16 )", L"hi\r\n\u3044\r\n"},
         {L"u16be.txt", Utf16BE(L"hi\r\n"), L"    10  バイト  BOM  ( UTF-16 Big Endian )", L"hi\r\n"},
         // The mark test sees only FF FE; the body is still read as UTF-32.
-        {L"u32le.txt", B({0xFF, 0xFE, 0, 0}) + Utf32(L"ab", false), L"    12  バイト  BOM  ( UTF-16 )", L"ab\r\n"},
+        {L"u32le.txt", B({0xFF, 0xFE, 0, 0}) + Utf32(L"ab", false), L"    12  バイト  BOM  ( UTF-16 )",
+         L"ab\r\n"},
         {L"u32be.txt", B({0, 0, 0xFE, 0xFF}) + Utf32(L"ab", true), L"    12  バイト  ( UTF-32 Big Endian )",
          L"ab\r\n"},
         {L"ascii.txt", B("one\r\ntwo"), L"     8  バイト  ( ASCII )", L"one\r\ntwo\r\n"},
@@ -82,7 +83,8 @@ TEST(ReportTextFile, WholeReportForEachEncodingAndShape) {
          L"\u6F22\u5B57\r\n"},
         {L"decl.xml", B("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<a/>"),
          L"    48  バイト  ( Shift JIS )", L"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<a/>\r\n"},
-        {L"lines20.txt", Ascii(NumberedLines(20)), L"    91  バイト  ( ASCII )", NumberedLines(15) + L"...\r\n"},
+        {L"lines20.txt", Ascii(NumberedLines(20)), L"    91  バイト  ( ASCII )",
+         NumberedLines(15) + L"...\r\n"},
         // Exactly 16 pieces: the 16th is shown as "..." too.
         {L"lines16.txt", Ascii(NumberedLines(15) + L"last"), L"    70  バイト  ( ASCII )",
          NumberedLines(15) + L"...\r\n"},
@@ -140,14 +142,16 @@ TEST(ReportTgaImage, WholeReportFromTheHeader) {
          L"32 ビット色\u3000 RLE 圧縮 RGB "},
         {L"WIDE.TGA", TgaHeader(3, 0, 0, 0xFFFF, 0x8000, 0xF8), L"    18  バイト", L"-1 x -32768",
          L"-8 ビット色\u3000 白黒 "},
-        {L"pal.tga", TgaHeader(9, 1, 1, 3, 2, 8), L"    18  バイト", L"2 x 1", L"8 ビット色\u3000 RLE 圧縮 パレット形式 "},
-        {L"cm.tga", TgaHeader(33, 0, 0, 1, 1, 4), L"    18  バイト", L"1 x 1", L"4 ビット色\u3000 CompMap 4 "},
+        {L"pal.tga", TgaHeader(9, 1, 1, 3, 2, 8), L"    18  バイト", L"2 x 1",
+         L"8 ビット色\u3000 RLE 圧縮 パレット形式 "},
+        {L"cm.tga", TgaHeader(33, 0, 0, 1, 1, 4), L"    18  バイト", L"1 x 1",
+         L"4 ビット色\u3000 CompMap 4 "},
     };
     for (const Case& c : cases) ScratchDir::Write(dir / c.name, c.bytes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring expected = Head(dir, c.name, c.size) + LE + L"大きさ： " + c.dims + LE + c.depthAndKind +
-                                      LE + Tail(dir);
+        const std::wstring expected =
+            Head(dir, c.name, c.size) + LE + L"大きさ： " + c.dims + LE + c.depthAndKind + LE + Tail(dir);
         EXPECT_EQ(expected, ReportTgaImage((dir / c.name).c_str()).str());
     }
     ScratchDir::Write(dir / L"vga.bmp", cases[0].bytes);
@@ -179,10 +183,14 @@ std::string Padded(const std::string& s, size_t n) {
 
 TEST(ReportStlModel, WholeReportAndModelLine) {
     ScratchDir dir(L"irstl");
-    const std::string ascii = "solid cube\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n";
+    const std::string ascii =
+        "solid cube\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n";
     const std::string late = "solid " + std::string(80, 'x') + "\nfacet normal 0 0 1\n";
     // A code-page 932 lead byte just before the word swallows its first letter there.
-    const std::string lead = "solid \x81" "facet" + std::string(80, ' ');
+    const std::string lead =
+        "solid \x81"
+        "facet" +
+        std::string(80, ' ');
     const bool cp932 = GetACP() == 932;
     struct Case {
         const wchar_t* name;
@@ -234,8 +242,8 @@ TEST(IsTextFile, ArchivesNulsDeclarationsAndShortDecodes) {
         {L"decl.xml", B("<?xml version=\"1.0\"?>") + Bytes(200, 0), TRUE},
         {L"charset.htm", B("<html><meta charset=\"utf-8\">") + Bytes(200, 0), TRUE},
         // UTF-32 decoding passes over NUL characters; the zero bytes of the file then tell.
-        {L"u32nul.txt", B({0xFF, 0xFE, 0, 0}) + Utf32(std::wstring(L"a") + std::wstring(10, L'\0') + L"b", false),
-         FALSE},
+        {L"u32nul.txt",
+         B({0xFF, 0xFE, 0, 0}) + Utf32(std::wstring(L"a") + std::wstring(10, L'\0') + L"b", false), FALSE},
         {L"u32.txt", B({0xFF, 0xFE, 0, 0}) + Utf32(L"abcdefgh", false), TRUE},
         {L"u16.txt", Utf16LE(L"text"), TRUE},
     };

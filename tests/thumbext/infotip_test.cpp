@@ -70,21 +70,27 @@ TEST(InfoTip, TextReportGateAtTenMebibytes) {
 
     const std::wstring atLimit = Tip(dir / L"exact.txt");
     EXPECT_EQ(0u, atLimit.find(L"exact.txt" + LE + L"種類： ")) << atLimit.substr(0, 200);
-    const std::wstring sizeLine = std::wstring(L"サイズ： ") + static_cast<const wchar_t*>(FormatByteSize(kTipTextReportLimit)) + L"バイト  ( ASCII )";
+    const std::wstring sizeLine = std::wstring(L"サイズ： ") +
+                                  static_cast<const wchar_t*>(FormatByteSize(kTipTextReportLimit)) +
+                                  L"バイト  ( ASCII )";
     EXPECT_NE(std::wstring::npos, atLimit.find(sizeLine + LE)) << atLimit.substr(0, 400);
-    EXPECT_NE(std::wstring::npos, atLimit.find(std::wstring(98, L'a').substr(0, 80) + L"...\r\n...\r\n場所： "));
+    EXPECT_NE(std::wstring::npos,
+              atLimit.find(std::wstring(98, L'a').substr(0, 80) + L"...\r\n...\r\n場所： "));
     EXPECT_EQ(std::wstring::npos, atLimit.find(L"作成日時"));
     EXPECT_TRUE(EndsWithoutBlank(atLimit));
 
     const std::wstring over = Tip(dir / L"over.txt");
-    EXPECT_EQ(GeneralLines(dir, L"over.txt", static_cast<const wchar_t*>(FormatByteSize(kTipTextReportLimit + 1))), over);
+    EXPECT_EQ(
+        GeneralLines(dir, L"over.txt", static_cast<const wchar_t*>(FormatByteSize(kTipTextReportLimit + 1))),
+        over);
 }
 
 TEST(InfoTip, ReportsByKindWithTheirLastLineEndTrimmed) {
     ScratchDir dir(L"tip_reports");
     // Text that would pass the text test: the extension still asks for the TGA report.
     ScratchDir::Write(dir / L"a.tga", std::string("hello world, plain text\r\n"));
-    const std::string tga = std::string("\0\0\x02", 3) + std::string(9, '\0') + std::string("\x80\x02\xe0\x01\x18\x00", 6);
+    const std::string tga =
+        std::string("\0\0\x02", 3) + std::string(9, '\0') + std::string("\x80\x02\xe0\x01\x18\x00", 6);
     ScratchDir::Write(dir / L"vga.tga", tga);
     ScratchDir::Write(dir / L"model.stl", Padded("solid m\n facet normal 0 0 1\n", 90));
     ScratchDir::Write(dir / L"note.txt", std::string("\xEF\xBB\xBFone\r\ntwo\r\n"));
@@ -97,8 +103,10 @@ TEST(InfoTip, ReportsByKindWithTheirLastLineEndTrimmed) {
         const wchar_t* name;
         std::wstring want;
     } cases[] = {
-        {L"a.tga", head(L"a.tga", L"    25  ") + LE + L"大きさ： 942 x 13576" + LE + L"105 ビット色\u3000   " + LE + tail},
-        {L"vga.tga", head(L"vga.tga", L"    18  ") + LE + L"大きさ： 640 x 480" + LE + L"24 ビット色\u3000 RGB " + LE + tail},
+        {L"a.tga", head(L"a.tga", L"    25  ") + LE + L"大きさ： 942 x 13576" + LE +
+                       L"105 ビット色\u3000   " + LE + tail},
+        {L"vga.tga", head(L"vga.tga", L"    18  ") + LE + L"大きさ： 640 x 480" + LE +
+                         L"24 ビット色\u3000 RGB " + LE + tail},
         {L"model.stl", head(L"model.stl", L"    90  ") + LE + L"STL ASCII  \r\n" + tail},
         {L"note.txt", head(L"note.txt", L"    13  ") + L"  BOM  ( UTF-8 )" + LE + L"one\r\ntwo\r\n" + tail},
     };
@@ -107,7 +115,8 @@ TEST(InfoTip, ReportsByKindWithTheirLastLineEndTrimmed) {
 
 TEST(InfoTip, MissingFilesGiveTheFixedText) {
     ScratchDir dir(L"tip_missing");
-    for (const std::wstring& path : {dir / L"gone.txt", dir / L"gone.tga", std::wstring(), dir.path() + L"\\no\\x.stl"})
+    for (const std::wstring& path :
+         {dir / L"gone.txt", dir / L"gone.tga", std::wstring(), dir.path() + L"\\no\\x.stl"})
         EXPECT_EQ(L"ファイルが存在しません", Tip(path)) << path;
 }
 

@@ -25,7 +25,8 @@ struct ComPtr {
 
 void NewObject(REFIID riid, void** out) {
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(S_OK, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory, reinterpret_cast<void**>(&factory.p)));
+    ASSERT_EQ(S_OK,
+              ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory, reinterpret_cast<void**>(&factory.p)));
     ASSERT_EQ(S_OK, factory.p->CreateInstance(nullptr, riid, out));
 }
 
@@ -82,7 +83,9 @@ TEST(ParvelleObject, GetLocationAnswersPendingOnlyForAsync) {
     const struct {
         DWORD flags;
         HRESULT want;
-    } cases[] = {{0, S_OK}, {IEIFLAG_ASYNC, E_PENDING}, {IEIFLAG_ASPECT | IEIFLAG_ASYNC, E_PENDING},
+    } cases[] = {{0, S_OK},
+                 {IEIFLAG_ASYNC, E_PENDING},
+                 {IEIFLAG_ASPECT | IEIFLAG_ASYNC, E_PENDING},
                  {IEIFLAG_ASPECT, S_OK}};
     for (const auto& c : cases) {
         SIZE size{96, 48};
@@ -142,21 +145,25 @@ TEST(ParvelleTip, FailedAllocationAnswersOutOfMemoryWithANullText) {
 }
 
 TEST(ParvexonServer, RegistrationAnswersAFailureWhenTheWritesFail) {
-    const std::wstring base = L"Software\\VelmoraTest\\parvexon_reg_" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring base =
+        L"Software\\VelmoraTest\\parvexon_reg_" + std::to_wstring(GetCurrentProcessId());
     HKEY writable = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                              nullptr, &writable, nullptr));
     EXPECT_EQ(S_OK, RegisterParvelleClass(writable, L"C:\\x\\Parvexon.dll"));
     wchar_t value[MAX_PATH] = L"";
     DWORD bytes = sizeof(value);
-    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(writable, L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
-                                          nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegGetValueW(writable, L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
+                           nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes));
     EXPECT_STREQ(L"C:\\x\\Parvexon.dll", value);
     bytes = sizeof(value);
-    EXPECT_NE(ERROR_SUCCESS, RegGetValueW(writable, L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
-                                          L"ThreadingModel", RRF_RT_REG_SZ, nullptr, value, &bytes));
+    EXPECT_NE(ERROR_SUCCESS,
+              RegGetValueW(writable, L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
+                           L"ThreadingModel", RRF_RT_REG_SZ, nullptr, value, &bytes));
     bytes = sizeof(value);
-    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(writable, L"Parv.Elle\\CLSID", nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegGetValueW(writable, L"Parv.Elle\\CLSID", nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes));
     EXPECT_STREQ(L"{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}", value);
 
     // A key deleted under the handle refuses every write through it.
@@ -174,7 +181,8 @@ TEST(ParvexonServer, UnloadQueryCountsObjectsAndLeavesGdiPlusToARunningDrawing) 
         NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
         EXPECT_EQ(S_FALSE, ServerCanUnloadNow(nullptr));
         ComPtr<IClassFactory> factory;
-        ASSERT_EQ(S_OK, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory, reinterpret_cast<void**>(&factory.p)));
+        ASSERT_EQ(S_OK, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory,
+                                             reinterpret_cast<void**>(&factory.p)));
         extract.p->Release();
         extract.p = nullptr;
         EXPECT_EQ(S_FALSE, ServerCanUnloadNow(nullptr)) << "an outside factory reference";

@@ -111,7 +111,8 @@ TEST(TextFontSize, WorkedExamples) {
         {"LF-only text counts no line", Repeat(L"abc\n", 30), 0, 0, 500},
         {"10 CR LF lines of 20", Lines(10, 20), 10, 21, 320},
         {"10 CR LF lines of 40", Lines(10, 40), 10, 41, 190},
-        {"60 short lines, 400 chars", Repeat(L"abcdef\r", 57) + L"\r\r\r" + std::wstring(1, L'y'), 60, 6, 300},
+        {"60 short lines, 400 chars", Repeat(L"abcdef\r", 57) + L"\r\r\r" + std::wstring(1, L'y'), 60, 6,
+         300},
         {"60 lines, 2000 chars", Lines(60, 32) + std::wstring(20, L'z'), 60, 33, 120},
         {"120 lines count 100", Lines(120, 3), 100, 4, 120},
         {"120 empty lines count 100", Repeat(L"\r", 120), 100, 0, 300},
@@ -153,7 +154,8 @@ TEST(CropTextLines, KeepsLeadingLinesAndColumnsWithTheirBreaks) {
         {std::wstring(L"ab\xD83D\xDE00z"), 1, 3, L"ab"},  // no half of a surrogate pair
         {L"short", 5, 10, L"short"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, CropTextLines(c.text, c.lines, c.columns)) << c.text.size();
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CropTextLines(c.text, c.lines, c.columns)) << c.text.size();
 }
 
 // ---- reading within the limit -------------------------------------------------------------------
@@ -343,7 +345,8 @@ TEST_F(TextToEmfTest, HugeDocumentsAreDrawnWithinTheLimits) {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(RenderTextDocumentEmf(doc.c_str(), emf.c_str(), FALSE));
         const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         EXPECT_LT(ms, 3000);
         // The limit's bytes and their UTF-16 text, with room for the decoder's work: never the file.
         const SIZE_T grown = PeakPrivateBytes() - before;

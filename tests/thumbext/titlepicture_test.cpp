@@ -23,7 +23,9 @@ namespace {
 bool EndsWith(const std::wstring& s, const std::wstring& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
-bool StartsWith(const std::wstring& s, const std::wstring& head) { return s.compare(0, head.size(), head) == 0; }
+bool StartsWith(const std::wstring& s, const std::wstring& head) {
+    return s.compare(0, head.size(), head) == 0;
+}
 
 std::wstring Joined(const std::vector<emfrec::Text>& texts) {
     std::wstring s;
@@ -75,8 +77,8 @@ TEST(RasterOpName, KnownOperationsAndTenHexDigitsOtherwise) {
         DWORD rop;
         const wchar_t* name;
     } cases[] = {
-        {NOTSRCCOPY, L".NotSrcCopy"}, {SRCINVERT, L".SrcInvert_"},   {SRCAND, L".Src__And__"},
-        {MERGEPAINT, L".MergePaint"}, {MERGECOPY, L".MergeCopy_"},   {SRCCOPY, L".Src__Copy_"},
+        {NOTSRCCOPY, L".NotSrcCopy"}, {SRCINVERT, L".SrcInvert_"},  {SRCAND, L".Src__And__"},
+        {MERGEPAINT, L".MergePaint"}, {MERGECOPY, L".MergeCopy_"},  {SRCCOPY, L".Src__Copy_"},
         {0x12345, L".0000012345"},    {0xFFFFFFFF, L".00ffffffff"}, {0, L".0000000000"},
     };
     for (const auto& c : cases) EXPECT_EQ(std::wstring(c.name), RasterOpName(c.rop).str()) << c.rop;
@@ -96,7 +98,8 @@ TEST_F(TitlePictureTest, TitleShowsBaseNameUnderTheDocumentsSafeName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
         const std::wstring file = MakeTitleEmf(c.document).str();
-        EXPECT_EQ(Folder() + L"FT_MF\\FT_" + SafeFileNameOf(ShortenCachePath(c.document)).str() + L".emf", file);
+        EXPECT_EQ(Folder() + L"FT_MF\\FT_" + SafeFileNameOf(ShortenCachePath(c.document)).str() + L".emf",
+                  file);
         ASSERT_TRUE(ScratchDir::Exists(file));
         const auto recs = emfrec::Records(file);
         const auto fonts = emfrec::Fonts(recs);
@@ -151,8 +154,8 @@ TEST_F(TitlePictureTest, DocumentWhoseSafeNameEndsInWmfGetsAWmf) {
     EXPECT_FALSE(EndsWith(file, L".emf"));
     const auto head = emfrec::Head(file, 4);
     ASSERT_EQ(4u, head.size());
-    EXPECT_TRUE(head[0] == 1 || head[0] == 2);  // memory or disk metafile
-    EXPECT_EQ(9, head[2]);                      // header of 9 words
+    EXPECT_TRUE(head[0] == 1 || head[0] == 2);   // memory or disk metafile
+    EXPECT_EQ(9, head[2]);                       // header of 9 words
     EXPECT_TRUE(emfrec::Records(file).empty());  // not an EMF
 }
 
@@ -279,8 +282,8 @@ TEST_F(ResourcePictureTest, FileIconIsNamedByFileTimeAndSize) {
     ScratchDir::Write(doc, std::string("x"));
     for (BOOL small : {TRUE, FALSE}) {
         const std::wstring file = MakeFileIconEmf(doc.c_str(), small).str();
-        EXPECT_EQ(Folder() + L"IconMF\\" + SafeFileNameOf(doc.c_str()).str() + L"." + FileTimeStamp(doc.c_str()).str() +
-                      (small ? L".s.emf" : L"._.emf"),
+        EXPECT_EQ(Folder() + L"IconMF\\" + SafeFileNameOf(doc.c_str()).str() + L"." +
+                      FileTimeStamp(doc.c_str()).str() + (small ? L".s.emf" : L"._.emf"),
                   file);
         ASSERT_TRUE(ScratchDir::Exists(file));
         EXPECT_EQ(static_cast<DWORD>(EMR_HEADER), emfrec::Header(file).iType);

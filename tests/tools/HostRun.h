@@ -47,12 +47,15 @@ inline HostRun Finish(PROCESS_INFORMATION pi, const std::wstring& outFile) {
     HostRun r;
     if (!pi.hProcess) return r;
     DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(pi.hProcess, 90000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
+    if (WaitForSingleObject(pi.hProcess, 90000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     r.code = static_cast<int>(code);
-    HANDLE f = CreateFileW(outFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE f =
+        CreateFileW(outFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f != INVALID_HANDLE_VALUE) {
         char buf[4096];
         DWORD n = 0;
@@ -64,6 +67,8 @@ inline HostRun Finish(PROCESS_INFORMATION pi, const std::wstring& outFile) {
 }
 
 // Runs the client to its end.
-inline HostRun RunToEnd(const std::wstring& args, const std::wstring& outFile) { return Finish(Start(args, outFile), outFile); }
+inline HostRun RunToEnd(const std::wstring& args, const std::wstring& outFile) {
+    return Finish(Start(args, outFile), outFile);
+}
 
 }  // namespace hostrun

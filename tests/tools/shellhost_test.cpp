@@ -14,8 +14,8 @@ namespace {
 std::wstring ReadDefault(const std::wstring& subkey, const wchar_t* name = nullptr) {
     wchar_t buf[1024] = L"";
     DWORD size = sizeof(buf) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + subkey).c_str(), name, RRF_RT_REG_SZ, nullptr,
-                     buf, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + subkey).c_str(), name, RRF_RT_REG_SZ,
+                     nullptr, buf, &size) != ERROR_SUCCESS)
         return L"<missing>";
     return buf;
 }
@@ -27,7 +27,9 @@ std::wstring Scratch(const wchar_t* name) {
 }
 
 // Runs the client with `args` and answers its exit code (or -1 when it could not run).
-int RunHost(const std::wstring& args) { return hostrun::RunToEnd(args, Scratch(L"shellhost_out_") + L".txt").code; }
+int RunHost(const std::wstring& args) {
+    return hostrun::RunToEnd(args, Scratch(L"shellhost_out_") + L".txt").code;
+}
 
 }  // namespace
 
@@ -46,8 +48,10 @@ TEST(ShellHost, RegisterWritesTheClassAndBothHandlerKeys) {
     EXPECT_EQ(dll, ReadDefault(cls + L"\\InProcServer32"));
     EXPECT_EQ(L"Apartment", ReadDefault(cls + L"\\InProcServer32", L"ThreadingModel"));
     EXPECT_EQ(L"Parv.Elle", ReadDefault(cls + L"\\ProgID"));
-    EXPECT_EQ(kParvelleClassId, ReadDefault(L"." + ext + L"\\ShellEx\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}"));
-    EXPECT_EQ(kParvelleClassId, ReadDefault(L"." + ext + L"\\ShellEx\\{00021500-0000-0000-C000-000000000046}"));
+    EXPECT_EQ(kParvelleClassId,
+              ReadDefault(L"." + ext + L"\\ShellEx\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}"));
+    EXPECT_EQ(kParvelleClassId,
+              ReadDefault(L"." + ext + L"\\ShellEx\\{00021500-0000-0000-C000-000000000046}"));
 
     // The handler resolves, but the "DLL" is no module: a clear failure, not a crash.
     std::wstring doc = Scratch(L"doc_") + L"." + ext;

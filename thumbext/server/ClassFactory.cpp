@@ -41,8 +41,10 @@ STDMETHODIMP ParvelleFactory::CreateInstance(IUnknown* outer, REFIID riid, void*
 }
 
 STDMETHODIMP ParvelleFactory::LockServer(BOOL lock) {
-    if (lock) ++ServerLockCount();
-    else --ServerLockCount();
+    if (lock)
+        ++ServerLockCount();
+    else
+        --ServerLockCount();
     return S_OK;
 }
 

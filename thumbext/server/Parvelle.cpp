@@ -39,7 +39,8 @@ CParvelle::~CParvelle() { --ServerLockCount(); }
 STDMETHODIMP CParvelle::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPersistFile) || IsEqualIID(riid, IID_IPersist))
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPersistFile) ||
+        IsEqualIID(riid, IID_IPersist))
         *ppv = static_cast<IPersistFile*>(this);
     else if (IsEqualIID(riid, IID_IQueryInfo))
         *ppv = static_cast<IQueryInfo*>(this);

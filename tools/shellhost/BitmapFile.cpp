@@ -31,18 +31,20 @@ bool SaveBmp(HBITMAP bmp, const std::wstring& path) {
     bih.biSizeImage = stride * bm.bmHeight;
     std::vector<BYTE> bits(bih.biSizeImage);
     HDC dc = GetDC(nullptr);
-    int lines = GetDIBits(dc, bmp, 0, bm.bmHeight, bits.data(), reinterpret_cast<BITMAPINFO*>(&bih),
-                          DIB_RGB_COLORS);
+    int lines =
+        GetDIBits(dc, bmp, 0, bm.bmHeight, bits.data(), reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS);
     ReleaseDC(nullptr, dc);
     if (lines != bm.bmHeight) return false;
     BITMAPFILEHEADER bfh{};
     bfh.bfType = 0x4D42;
     bfh.bfOffBits = sizeof(bfh) + sizeof(bih);
     bfh.bfSize = bfh.bfOffBits + bih.biSizeImage;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     DWORD w1 = 0, w2 = 0, w3 = 0;
-    bool ok = WriteFile(f, &bfh, sizeof(bfh), &w1, nullptr) && WriteFile(f, &bih, sizeof(bih), &w2, nullptr) &&
+    bool ok = WriteFile(f, &bfh, sizeof(bfh), &w1, nullptr) &&
+              WriteFile(f, &bih, sizeof(bih), &w2, nullptr) &&
               WriteFile(f, bits.data(), bih.biSizeImage, &w3, nullptr) && w3 == bih.biSizeImage;
     CloseHandle(f);
     return ok;

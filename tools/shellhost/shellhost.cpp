@@ -88,9 +88,8 @@ int CreateHandler(const std::wstring& clsidText, Module& module, Com<IPersistFil
         Print(L"shellhost: cannot load " + dll, stderr);
         return kNoDll;
     }
-    auto getClassObject =
-        reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
-            reinterpret_cast<void*>(GetProcAddress(module.handle, "DllGetClassObject")));
+    auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void*>(GetProcAddress(module.handle, "DllGetClassObject")));
     if (!getClassObject) {
         Print(L"shellhost: " + dll + L" exports no DllGetClassObject", stderr);
         return kNoDll;
@@ -133,7 +132,8 @@ int OpenHandler(const std::wstring& file, const wchar_t* handlerKey, const wchar
     }
     hr = persist.p->QueryInterface(riid, reinterpret_cast<void**>(object.out()));
     if (FAILED(hr) || !object.p) {
-        Print(L"shellhost: the handler offers no " + std::wstring(kind) + L" interface " + HexResult(hr), stderr);
+        Print(L"shellhost: the handler offers no " + std::wstring(kind) + L" interface " + HexResult(hr),
+              stderr);
         return kFailed;
     }
     return kOk;
@@ -196,7 +196,8 @@ int Thumb(const std::vector<std::wstring>& args) {
     if (file.empty()) return kUsage;
     Module module;
     Com<IExtractImage> extract;
-    if (int rc = OpenHandler(file, kExtractImageIid, L"thumbnail", IID_IExtractImage, module, extract)) return rc;
+    if (int rc = OpenHandler(file, kExtractImageIid, L"thumbnail", IID_IExtractImage, module, extract))
+        return rc;
     wchar_t location[MAX_PATH] = L"";
     DWORD priority = 0;
     DWORD flags = async ? IEIFLAG_ASYNC : 0;
@@ -265,11 +266,12 @@ int Unload() {
 }
 
 void Usage() {
-    Print(L"usage: shellhost register DLL EXT...\n"
-          L"       shellhost thumb FILE [--size WxH] [--async] [--out PATH]\n"
-          L"       shellhost tip FILE\n"
-          L"       shellhost unload",
-          stderr);
+    Print(
+        L"usage: shellhost register DLL EXT...\n"
+        L"       shellhost thumb FILE [--size WxH] [--async] [--out PATH]\n"
+        L"       shellhost tip FILE\n"
+        L"       shellhost unload",
+        stderr);
 }
 
 }  // namespace
@@ -287,10 +289,14 @@ int wmain(int argc, wchar_t** argv) {
     // The shell calls its extensions on apartment threads.
     HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int rc = kUsage;
-    if (cmd == L"register") rc = Register(args);
-    else if (cmd == L"thumb") rc = Thumb(args);
-    else if (cmd == L"tip") rc = Tip(args);
-    else if (cmd == L"unload") rc = Unload();
+    if (cmd == L"register")
+        rc = Register(args);
+    else if (cmd == L"thumb")
+        rc = Thumb(args);
+    else if (cmd == L"tip")
+        rc = Tip(args);
+    else if (cmd == L"unload")
+        rc = Unload();
     if (rc == kUsage) Usage();
     if (SUCCEEDED(init)) CoUninitialize();
     return rc;
