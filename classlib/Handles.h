@@ -1,0 +1,113 @@
+// Owners of the platform's handles: each closes what it holds when it dies, moves but never
+// copies, and tests the one empty value its kind of handle uses. Use these everywhere a handle is
+// opened; call the platform's closers only here.
+//   UniqueFile     CreateFileW & co. (empty: INVALID_HANDLE_VALUE)
+//   UniqueHandle   other kernel handles: events, mutexes, processes, threads, mappings (empty: null)
+//   UniqueFindFile FindFirstFileW (empty: INVALID_HANDLE_VALUE)
+//   UniqueRegKey   registry keys (empty: null; the predefined roots are never closed)
+//   UniqueGdi<T>   GDI objects (fonts, brushes, pens, bitmaps, regions, palettes)
+//   UniqueEmf      enhanced metafile handles; UniqueDC a memory or information context
+//   ComPtr         COM interface pointers (the platform's own smart pointer)
+#pragma once
+
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <utility>
+
+using Microsoft::WRL::ComPtr;
+
+namespace handles {
+
+// Close policies: Empty() is the value that means "nothing held".
+struct FileTraits {
+    using Type = HANDLE;
+    static Type Empty() { return INVALID_HANDLE_VALUE; }
+    static void Close(Type h) { ::CloseHandle(h); }
+};
+struct KernelTraits {
+    using Type = HANDLE;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::CloseHandle(h); }
+};
+struct FindTraits {
+    using Type = HANDLE;
+    static Type Empty() { return INVALID_HANDLE_VALUE; }
+    static void Close(Type h) { ::FindClose(h); }
+};
+struct RegKeyTraits {
+    using Type = HKEY;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) {
+        // The predefined roots (HKEY_CLASSES_ROOT ...) are handed around as plain values; they are
+        // sign-extended 32-bit constants on every architecture.
+        const LONG_PTR v = reinterpret_cast<LONG_PTR>(h);
+        if (v < LONG_PTR(LONG(0x80000000)) || v > LONG_PTR(LONG(0x800000FF))) ::RegCloseKey(h);
+    }
+};
+template <class T>
+struct GdiTraits {
+    using Type = T;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::DeleteObject(h); }
+};
+struct EmfTraits {
+    using Type = HENHMETAFILE;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::DeleteEnhMetaFile(h); }
+};
+struct DCTraits {
+    using Type = HDC;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::DeleteDC(h); }
+};
+
+template <class Traits>
+class UniqueOwner {
+public:
+    using Type = typename Traits::Type;
+
+    UniqueOwner() = default;
+    explicit UniqueOwner(Type h) : h_(h) {}
+    ~UniqueOwner() { reset(); }
+    UniqueOwner(const UniqueOwner&) = delete;
+    UniqueOwner& operator=(const UniqueOwner&) = delete;
+    UniqueOwner(UniqueOwner&& o) noexcept : h_(o.release()) {}
+    UniqueOwner& operator=(UniqueOwner&& o) noexcept {
+        if (this != &o) reset(o.release());
+        return *this;
+    }
+
+    Type get() const { return h_; }
+    // True when a handle is held; a null value also counts as empty for the owners whose empty
+    // value is INVALID_HANDLE_VALUE, since some APIs answer null for failure.
+    bool valid() const { return h_ != Traits::Empty() && h_ != Type(); }
+    explicit operator bool() const { return valid(); }
+
+    // Closes what is held and takes h.
+    void reset(Type h = Traits::Empty()) {
+        if (valid()) Traits::Close(h_);
+        h_ = h;
+    }
+    // Hands the handle to the caller, who closes it.
+    Type release() { return std::exchange(h_, Traits::Empty()); }
+    // For APIs that answer through a pointer: closes what is held first.
+    Type* put() {
+        reset();
+        return &h_;
+    }
+
+private:
+    Type h_ = Traits::Empty();
+};
+
+}  // namespace handles
+
+using UniqueFile = handles::UniqueOwner<handles::FileTraits>;
+using UniqueHandle = handles::UniqueOwner<handles::KernelTraits>;
+using UniqueFindFile = handles::UniqueOwner<handles::FindTraits>;
+using UniqueRegKey = handles::UniqueOwner<handles::RegKeyTraits>;
+template <class T>
+using UniqueGdi = handles::UniqueOwner<handles::GdiTraits<T>>;
+using UniqueEmf = handles::UniqueOwner<handles::EmfTraits>;
+using UniqueDC = handles::UniqueOwner<handles::DCTraits>;
