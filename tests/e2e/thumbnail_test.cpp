@@ -13,7 +13,7 @@
 
 #include "tests/services/IniTestSupport.h"
 #include "tests/tools/HostRun.h"
-#include "thumbext/CachePath.h"
+#include "thumbext/picture/CachePath.h"
 #include "tests/thumbext/TipPieces.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "tests/foundation/ScratchDir.h"
 #include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/DocPictureProbe.h"
-#include "thumbext/BaseDoc.h"
+#include "thumbext/document/BaseDoc.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "tests/foundation/ScratchDir.h"
 #include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/DocPictureProbe.h"
-#include "thumbext/BDocCSV.h"
-#include "thumbext/BDocCSV_D.h"
-#include "thumbext/ReadLimit.h"
+#include "thumbext/document/BDocCSV.h"
+#include "thumbext/document/BDocCSV_D.h"
+#include "thumbext/picture/ReadLimit.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "tests/services/IniTestSupport.h"
 #include "tests/support/FileTimes.h"
 #include "tests/thumbext/TempRedirect.h"
-#include "thumbext/CachePath.h"
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/picture/CachePath.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 using initest::ChildDispatch;
 using initest::RunChild;

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "thumbext/ColorHSV.h"
+#include "thumbext/builder/ColorHSV.h"
 
 namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);

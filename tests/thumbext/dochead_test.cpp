@@ -14,8 +14,8 @@
 
 #include "foundation/Encoding.h"
 #include "tests/foundation/ScratchDir.h"
-#include "thumbext/DocHead.h"
-#include "thumbext/ReadLimit.h"
+#include "thumbext/infotip/DocHead.h"
+#include "thumbext/picture/ReadLimit.h"
 
 namespace {
 

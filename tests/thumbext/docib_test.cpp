@@ -10,9 +10,9 @@
 #include "foundation/Folders.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/thumbext/TempRedirect.h"
-#include "thumbext/CachePath.h"
-#include "thumbext/DocIB.h"
-#include "thumbext/DocKind.h"
+#include "thumbext/picture/CachePath.h"
+#include "thumbext/builder/DocIB.h"
+#include "thumbext/document/DocKind.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "tests/foundation/ScratchDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RetryPause.h"
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

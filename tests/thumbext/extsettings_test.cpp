@@ -16,7 +16,7 @@
 #include "tests/foundation/ScratchDir.h"
 #include "tests/services/IniTestSupport.h"
 #include "tests/services/ProfileTestSupport.h"
-#include "thumbext/ExtSettings.h"
+#include "thumbext/picture/ExtSettings.h"
 
 using namespace profiletest;
 

@@ -13,7 +13,7 @@
 
 #include "tests/foundation/ScratchDir.h"
 #include "tests/support/RetryPause.h"
-#include "thumbext/InfoReports.h"
+#include "thumbext/infotip/InfoReports.h"
 #include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/TipPieces.h"
 

@@ -14,7 +14,7 @@
 
 #include "foundation/NumText.h"
 #include "tests/foundation/ScratchDir.h"
-#include "thumbext/DocIB.h"
+#include "thumbext/builder/DocIB.h"
 #include "tests/thumbext/TipPieces.h"
 
 namespace {

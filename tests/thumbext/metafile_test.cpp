@@ -22,7 +22,7 @@
 #include "tests/services/IniTestSupport.h"
 #include "tests/thumbext/EmfRecords.h"
 #include "tests/thumbext/TempRedirect.h"
-#include "thumbext/MetaFile.h"
+#include "thumbext/picture/MetaFile.h"
 
 using initest::ChildDispatch;
 using initest::ReadResult;

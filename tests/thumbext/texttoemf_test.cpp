@@ -16,8 +16,8 @@
 #include "tests/foundation/ScratchDir.h"
 #include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/EmfRecords.h"
-#include "thumbext/ReadLimit.h"
-#include "thumbext/TextToEmf.h"
+#include "thumbext/picture/ReadLimit.h"
+#include "thumbext/document/TextToEmf.h"
 
 namespace {
 

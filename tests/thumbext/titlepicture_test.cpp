@@ -14,9 +14,9 @@
 #include "tests/foundation/ScratchDir.h"
 #include "tests/thumbext/EmfRecords.h"
 #include "tests/thumbext/TempRedirect.h"
-#include "thumbext/CachePath.h"
-#include "thumbext/MetaFile.h"
-#include "thumbext/TitlePicture.h"
+#include "thumbext/picture/CachePath.h"
+#include "thumbext/picture/MetaFile.h"
+#include "thumbext/picture/TitlePicture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "thumbext/DocHead.h"
+#include "thumbext/infotip/DocHead.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,7 +9,7 @@
 #include "foundation/FileStat.h"
 #include "foundation/StrUtil.h"
 #include "services/DbgDump.h"
-#include "thumbext/ReadLimit.h"
+#include "thumbext/picture/ReadLimit.h"
 
 namespace {
 

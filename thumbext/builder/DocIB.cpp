@@ -1,4 +1,4 @@
-#include "thumbext/DocIB.h"
+#include "thumbext/builder/DocIB.h"
 
 #include <shellapi.h>
 
@@ -13,16 +13,16 @@
 #include "services/DbgDump.h"
 #include "services/Draw3D.h"
 #include "services/Env.h"
-#include "thumbext/BDocCSV_D.h"
-#include "thumbext/CachePath.h"
-#include "thumbext/ColorHSV.h"
-#include "thumbext/DocHead.h"
-#include "thumbext/DocKind.h"
-#include "thumbext/ExtHelpers.h"
-#include "thumbext/ExtSettings.h"
-#include "thumbext/MetaFile.h"
-#include "thumbext/TextToEmf.h"
-#include "thumbext/TitlePicture.h"
+#include "thumbext/document/BDocCSV_D.h"
+#include "thumbext/picture/CachePath.h"
+#include "thumbext/builder/ColorHSV.h"
+#include "thumbext/infotip/DocHead.h"
+#include "thumbext/document/DocKind.h"
+#include "thumbext/picture/ExtHelpers.h"
+#include "thumbext/picture/ExtSettings.h"
+#include "thumbext/picture/MetaFile.h"
+#include "thumbext/document/TextToEmf.h"
+#include "thumbext/picture/TitlePicture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 #include <io.h>
 

@@ -1,8 +1,8 @@
-#include "thumbext/DocKind.h"
+#include "thumbext/document/DocKind.h"
 
 #include "foundation/Paths.h"
 #include "services/ExtLists.h"
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

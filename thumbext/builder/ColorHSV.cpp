@@ -1,4 +1,4 @@
-#include "thumbext/ColorHSV.h"
+#include "thumbext/builder/ColorHSV.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "thumbext/InfoReports.h"
+#include "thumbext/infotip/InfoReports.h"
 
 #include <shellapi.h>
 
@@ -15,8 +15,8 @@
 #include "foundation/Folders.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
-#include "thumbext/DocHead.h"
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/infotip/DocHead.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

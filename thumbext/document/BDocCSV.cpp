@@ -1,4 +1,4 @@
-#include "thumbext/BDocCSV.h"
+#include "thumbext/document/BDocCSV.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 #include "classlib/CArchive.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TextFile.h"
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

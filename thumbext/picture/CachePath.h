@@ -20,7 +20,7 @@
 #include "classlib/CString.h"
 #include "foundation/DeleteList.h"
 #include "foundation/StrUtil.h"
-#include "thumbext/ExtHelpers.h"  // FileExistsNetAware, the existence test of the cache's callers
+#include "thumbext/picture/ExtHelpers.h"  // FileExistsNetAware, the existence test of the cache's callers
 
 // Kinds with a fixed list of extensions (compared lower-cased): pictures that the extension
 // cannot draw itself, and the two metafile formats.

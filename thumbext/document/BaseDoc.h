@@ -20,7 +20,7 @@
 #include "classlib/CString.h"
 #include "classlib/CWnd.h"
 #include "classlib/Geometry.h"
-#include "thumbext/ReadLimit.h"
+#include "thumbext/picture/ReadLimit.h"
 
 class CArchive;
 

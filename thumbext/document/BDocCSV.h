@@ -18,7 +18,7 @@
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
 #include "foundation/Split.h"  // ReplaceLineBreaks(text, replacement)
-#include "thumbext/BaseDoc.h"
+#include "thumbext/document/BaseDoc.h"
 
 // Limits of a table picture. Explorer asks for a picture of every file it lists; these keep a
 // pathological file (millions of tiny cells, one endless line) from costing the shell seconds of

@@ -1,4 +1,4 @@
-#include "thumbext/BaseDoc.h"
+#include "thumbext/document/BaseDoc.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,8 +17,8 @@
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
 #include "foundation/TextFile.h"
-#include "thumbext/ExtHelpers.h"
-#include "thumbext/MetaFile.h"
+#include "thumbext/picture/ExtHelpers.h"
+#include "thumbext/picture/MetaFile.h"
 
 namespace {
 

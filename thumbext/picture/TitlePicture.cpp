@@ -1,4 +1,4 @@
-#include "thumbext/TitlePicture.h"
+#include "thumbext/picture/TitlePicture.h"
 
 #include <shellapi.h>
 
@@ -11,9 +11,9 @@
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
-#include "thumbext/CachePath.h"
-#include "thumbext/ExtHelpers.h"
-#include "thumbext/MetaFile.h"
+#include "thumbext/picture/CachePath.h"
+#include "thumbext/picture/ExtHelpers.h"
+#include "thumbext/picture/MetaFile.h"
 
 namespace {
 

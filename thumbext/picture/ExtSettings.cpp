@@ -1,4 +1,4 @@
-#include "thumbext/ExtSettings.h"
+#include "thumbext/picture/ExtSettings.h"
 
 #include "services/Env.h"
 #include "services/SettingsFolder.h"

@@ -20,7 +20,7 @@
 #include "classlib/CString.h"
 #include "classlib/CWnd.h"
 #include "classlib/Geometry.h"
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 enum class MetaFileForm {
     // Frame and measure as "Draw"/"MetaFile_Create_UseSmallest" and "MetaFile_Draw_UseBounds"

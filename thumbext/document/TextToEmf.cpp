@@ -1,4 +1,4 @@
-#include "thumbext/TextToEmf.h"
+#include "thumbext/document/TextToEmf.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,10 +12,10 @@
 #include "foundation/Encoding.h"
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
-#include "thumbext/BaseDoc.h"
-#include "thumbext/ExtHelpers.h"
-#include "thumbext/MetaFile.h"
-#include "thumbext/ReadLimit.h"
+#include "thumbext/document/BaseDoc.h"
+#include "thumbext/picture/ExtHelpers.h"
+#include "thumbext/picture/MetaFile.h"
+#include "thumbext/picture/ReadLimit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
-#include "thumbext/DocIB.h"
-#include "thumbext/InfoReports.h"
+#include "thumbext/builder/DocIB.h"
+#include "thumbext/infotip/InfoReports.h"
 
 namespace {
 

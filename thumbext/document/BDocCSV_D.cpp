@@ -1,11 +1,11 @@
-#include "thumbext/BDocCSV_D.h"
+#include "thumbext/document/BDocCSV_D.h"
 
 #include <algorithm>
 
 #include "classlib/GdiObjects.h"
 #include "classlib/Geometry.h"
 #include "foundation/StrUtil.h"
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

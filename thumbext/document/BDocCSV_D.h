@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "classlib/CDC.h"
-#include "thumbext/BDocCSV.h"
+#include "thumbext/document/BDocCSV.h"
 
 class BDocCSV_D : public BDocCSV {
 public:

@@ -1,10 +1,10 @@
-#include "thumbext/CachePath.h"
+#include "thumbext/picture/CachePath.h"
 
 #include <cstdlib>
 
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
-#include "thumbext/ExtHelpers.h"
+#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "thumbext/MetaFile.h"
+#include "thumbext/picture/MetaFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,8 @@
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
-#include "thumbext/CachePath.h"
-#include "thumbext/ExtSettings.h"
+#include "thumbext/picture/CachePath.h"
+#include "thumbext/picture/ExtSettings.h"
 
 namespace {
 
