@@ -36,8 +36,7 @@ STDMETHODIMP ParvelleFactory::CreateInstance(IUnknown* outer, REFIID riid, void*
     if (outer) return CLASS_E_NOAGGREGATION;
     // The new object's own reference goes when `object` does: it lives on only if the query
     // handed out another.
-    ComPtr<CParvelle> object;
-    object.Attach(new (std::nothrow) CParvelle());
+    const ComPtr<CParvelle> object = AdoptComPtr(new (std::nothrow) CParvelle());
     if (!object) return E_OUTOFMEMORY;
     return object->QueryInterface(riid, ppv);
 }
