@@ -12,8 +12,15 @@ foreach(t gtest gtest_main)
   target_compile_options(${t} PRIVATE -w)
 endforeach()
 
+# A test program that links the services (and so chooses a lock form) starts in
+# tests/support/TestMain.cpp, which puts the services' reporting in place before the tests run, as
+# every deliverable does at its start; the class-library and plain text tests start in gtest_main.
+add_library(veltestmain OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+target_link_libraries(veltestmain PUBLIC velcore gtest)
+
 set(VEL_TEST_HELPERS)
 file(GLOB VEL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+list(REMOVE_ITEM VEL_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
 if(VEL_TEST_SUPPORT)
   add_library(veltestsupport STATIC ${VEL_TEST_SUPPORT})
   target_link_libraries(veltestsupport PUBLIC velcore gtest)
@@ -35,7 +42,11 @@ foreach(src ${VEL_TEST_SOURCES})
     separate_arguments(l)
     list(APPEND extra ${l})
   endforeach()
-  target_link_libraries(${target} PRIVATE ${extra} ${VEL_TEST_HELPERS} velcore gtest_main gtest)
+  set(main gtest_main)
+  if(extra MATCHES "variant_locks_")
+    set(main veltestmain)
+  endif()
+  target_link_libraries(${target} PRIVATE ${main} ${extra} ${VEL_TEST_HELPERS} velcore gtest)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
   file(STRINGS ${src} cps REGEX "^// test-code-pages:[ ]*both")

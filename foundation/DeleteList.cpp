@@ -13,9 +13,9 @@
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
+#include "foundation/Report.h"
 #include "foundation/Split.h"
 #include "foundation/StrUtil.h"
-#include "services/Message.h"
 
 namespace {
 
@@ -376,7 +376,7 @@ std::vector<std::wstring> ListFolderOf(const wchar_t* path, BOOL skipDots) {
 std::vector<std::wstring> FilterFilesByPattern(const std::vector<std::wstring>& entries,
                                                const std::wstring& pattern) {
     std::vector<std::wstring> out;
-    MessageMFC progress(L"Extract files ...", entries.size());
+    ProgressReport progress(L"Extract files ...", entries.size());
     for (const auto& e : entries) {
         progress.Step();
         if (EndsWithSeparator(e.c_str())) continue;

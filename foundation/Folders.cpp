@@ -3,18 +3,20 @@
 #include <io.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <direct.h>
 #include <fcntl.h>
 #include <share.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "classlib/CFile.h"
 #include "foundation/FileStat.h"
 #include "foundation/FileWait.h"
 #include "foundation/Paths.h"
-#include "services/DbgDump.h"
-#include "services/MessageBoxLog.h"
+#include "foundation/Report.h"
 
 namespace {
 
@@ -118,7 +120,7 @@ BOOL CreateFolderTree(const CString& path) {
         if (!CreateDirectoryW(entry.c_str(), nullptr)) {
             // Another thread or process may have made it in the meantime.
             if (IsFolder(*it)) continue;
-            LogMessage((L"フォルダが作成できません" + entry).c_str());
+            ReportNote(L"フォルダが作成できません" + entry);
             return FALSE;
         }
     }
@@ -139,7 +141,7 @@ BOOL CreateFolderTreeWS(const std::wstring& path) {
         if (_wmkdir(running.c_str()) != 0) {
             // Another thread or process may have made it in the meantime.
             if (FolderExistsWS(running.c_str())) continue;
-            DbgDumpText(L"Can't create " + running);
+            ReportLogLine(L"Can't create " + running);
             return FALSE;
         }
     }
@@ -151,7 +153,7 @@ BOOL CreateEmptyFile(const CString& path) {
     if (!FolderExists(folder)) CreateFolderTree(folder);
     CFile file;
     if (!FileWait::OpenWrite(path, file, CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite)) {
-        MessageBoxLog((L"ファイルに保存できません\n" + path.str()).c_str(), MB_OK, 0);
+        ReportMessage((L"ファイルに保存できません\n" + path.str()).c_str(), MB_OK);
         return FALSE;
     }
     file.SetLength(0);
@@ -184,11 +186,20 @@ std::wstring GetShellFolder(int csidl) {
     return buf;
 }
 
-CString DllModulePath(HMODULE module) {
-    wchar_t buf[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameW(module, buf, MAX_PATH);
-    return CString(buf, n <= MAX_PATH ? static_cast<int>(n) : 0);
+std::wstring GetModuleFilePath(HMODULE module) {
+    // A module in a folder deeper than MAX_PATH comes back cut to the buffer; ask again with
+    // more room, up to the longest path the system knows.
+    std::vector<wchar_t> buf(MAX_PATH + 1);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(module, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::wstring();
+        if (n < buf.size()) return std::wstring(buf.data(), n);
+        if (buf.size() >= 32768) return std::wstring();
+        buf.resize(std::min<size_t>(buf.size() * 2, 32768));
+    }
 }
+
+CString DllModulePath(HMODULE module) { return CString(GetModuleFilePath(module)); }
 
 std::wstring GetLongPathWS(const std::wstring& path) {
     wchar_t buf[MAX_PATH + 1] = {};

@@ -31,6 +31,9 @@ BOOL CreateEmptyFileWS(const std::wstring& path);
 std::wstring GetCurrentFolder();
 // Empty when the shell does not know the folder.
 std::wstring GetShellFolder(int csidl);
+// The full path of a module's file (null: the program's executable), read whole however deep
+// its folder is; empty when the module is unknown.
+std::wstring GetModuleFilePath(HMODULE module = nullptr);
 CString DllModulePath(HMODULE module);
 // The path itself when it has no long form.
 std::wstring GetLongPathWS(const std::wstring& path);

@@ -10,7 +10,7 @@
 #include "foundation/FileWait.h"
 #include "foundation/Folders.h"
 #include "foundation/Split.h"
-#include "services/DbgDump.h"
+#include "foundation/Report.h"
 
 namespace {
 
@@ -84,14 +84,14 @@ BOOL ReadTextFromArchive(CArchive& ar, CString& out, BOOL utf16) {
     out.Empty();
     ULONGLONG n = ar.GetFile() ? ar.GetFile()->GetLength() : 0;
     if (!FitsInMemory(n) || n > 0xFFFFFFF0ull) {
-        DbgDumpText(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
+        ReportLogLine(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
         return FALSE;
     }
     std::vector<BYTE> bytes;
     try {
         bytes.assign(static_cast<size_t>(n) + 2, 0);
     } catch (const std::exception&) {
-        DbgDumpText(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
+        ReportLogLine(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
         return FALSE;
     }
     UINT got = n ? ar.Read(bytes.data(), static_cast<UINT>(n)) : 0;
@@ -124,7 +124,7 @@ BOOL ReadTextFromArchive(CArchive& ar, CString& out, BOOL utf16) {
         }
     } catch (const std::exception&) {
         out.Empty();
-        DbgDumpText(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
+        ReportLogLine(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
         return FALSE;
     }
     return TRUE;

@@ -31,9 +31,7 @@ CString OwnModulePath() {
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&OwnModulePath), &self);
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(self, path, MAX_PATH);
-    return CString(path);
+    return CString(GetModuleFilePath(self));
 }
 
 // The product store the thumbnails read, opened once per process.
@@ -42,11 +40,7 @@ Env& ThumbnailSettings() {
     return store;
 }
 
-BOOL RunningInExplorer() {
-    wchar_t exe[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    return FindNoCase(exe, L"explorer.exe") >= 0;
-}
+BOOL RunningInExplorer() { return FindNoCase(GetModuleFilePath(nullptr).c_str(), L"explorer.exe") >= 0; }
 
 // Selects an object into a context and selects the previous one back at the end of the scope.
 class Selection {

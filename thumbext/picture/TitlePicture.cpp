@@ -8,6 +8,7 @@
 
 #include "classlib/AppCore.h"
 #include "classlib/Gdi.h"
+#include "foundation/Folders.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"

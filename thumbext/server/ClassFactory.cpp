@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classlib/Handles.h"
+#include "foundation/Folders.h"
 #include "services/DbgDump.h"
 #include "services/RegAccess.h"
 #include "services/UseGdiPlus.h"
@@ -59,9 +60,7 @@ HRESULT ServerGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
 HRESULT ServerCanUnloadNow(HMODULE module) {
     // A drawing on another thread keeps GDI+ until it ends; the shut-down then follows it.
     UseGdiPlus::ShutDown();
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(module, path, MAX_PATH);
-    LogMessage((std::wstring(L"Unload\t") + path).c_str());
+    LogMessage((L"Unload\t" + GetModuleFilePath(module)).c_str());
     if (ServerLockCount().load() != 0 || TheParvelleFactory().OutsideReferences() > 0) return S_FALSE;
     return S_OK;
 }
