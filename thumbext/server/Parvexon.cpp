@@ -4,7 +4,7 @@
 
 #include "foundation/Folders.h"
 #include "services/ServiceReporting.h"
-#include "thumbext/server/ClassFactory.h"
+#include "thumbext/server/Exports.h"
 
 namespace {
 
