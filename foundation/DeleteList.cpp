@@ -435,3 +435,11 @@ BOOL DeleteOldFiles(const wchar_t* path, int days) {
     static CleanupList list(OldFileRule);
     return CleanUpBeside(path, list, OldFileRule, static_cast<__int64>(days) * 86400);
 }
+
+BOOL DeleteAtExit(const CString& path) {
+    // The shell asks on several threads at once: the list is made once, and it takes its own
+    // lock for every append.
+    static DelFF_E list;
+    list.AddFile(path.str());
+    return TRUE;
+}

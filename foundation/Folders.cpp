@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdlib>
 #include <direct.h>
 #include <fcntl.h>
@@ -233,4 +234,55 @@ std::wstring GetTempFolderWS() {
     std::wstring folder = AddSeparator(base, L'\\') + user;
     CreateFolderTreeWS(folder);
     return folder;
+}
+
+namespace {
+
+// A path-returning call that takes a buffer and answers the size it needs when the buffer is
+// too small (the terminator included). Asks again with that size, so a long path is never cut
+// or handed back unfilled. Empty when the call fails.
+template <typename Call>
+std::wstring AskForPath(Call call) {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (int round = 0; round < 4; ++round) {
+        const DWORD n = call(buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::wstring();
+        if (n < buf.size()) {
+            buf.resize(n);
+            // Some calls count differently; the text ends at its first NUL in any case.
+            buf.resize(std::wcslen(buf.c_str()));
+            return buf;
+        }
+        // The path changed between two rounds (or the call keeps asking for more): retry with
+        // the size it named, a few times at most.
+        try {
+            buf.assign(static_cast<size_t>(n) + 1, L'\0');
+        } catch (const std::exception&) {
+            return std::wstring();
+        }
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+BOOL FileExistsNetAware(const CString& path) {
+    if (path.IsEmpty()) return FALSE;
+    if (IsNetworkPath(path)) {
+        CFileStatus st;
+        return CFile::GetStatus(path, st);
+    }
+    return _waccess(path, 0) == 0 ? TRUE : FALSE;
+}
+
+CString GetLongPath(const CString& path) {
+    std::wstring found =
+        AskForPath([&](wchar_t* buf, DWORD size) { return GetLongPathNameW(path, buf, size); });
+    return found.empty() ? path : CString(found);
+}
+
+CString GetTempFolder() {
+    std::wstring temp = AskForPath([](wchar_t* buf, DWORD size) { return GetTempPathW(size, buf); });
+    if (temp.empty()) return CString();
+    return GetLongPath(CString(temp));
 }

@@ -40,3 +40,12 @@ std::wstring GetLongPathWS(const std::wstring& path);
 // The temporary folder, asked afresh on every call. A temporary path inside the Windows
 // folder is replaced by Temp\Temp of the common documents folder.
 std::wstring GetTempFolderWS();
+
+// A server path ("\\...") exists when its file status can be read, any other path when the
+// run time's access test passes.
+BOOL FileExistsNetAware(const CString& path);
+// The long form of the path, however long it is; the path itself when it has none.
+CString GetLongPath(const CString& path);
+// The user's temporary folder in its long form, ending with the separator the system gives.
+// Unlike GetTempFolderWS, a folder inside the Windows folder is kept.
+CString GetTempFolder();

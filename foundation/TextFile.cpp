@@ -9,6 +9,7 @@
 #include "foundation/FileAccess.h"
 #include "foundation/FileWait.h"
 #include "foundation/Folders.h"
+#include "foundation/Paths.h"
 #include "foundation/Split.h"
 #include "foundation/Report.h"
 
@@ -324,4 +325,10 @@ BOOL WriteTextFileUtf8(const wchar_t* path, const std::wstring& text, BOOL withM
     if (withMark) bytes = {0xEF, 0xBB, 0xBF};
     bytes.insert(bytes.end(), utf8.begin(), utf8.end());
     return WriteFileBytes(path, std::move(bytes));
+}
+
+CString ArchiveFileExtension(const CArchive& ar) {
+    const CFile* file = ar.GetFile();
+    if (!file) return CString();
+    return GetExtension(file->GetFilePath());
 }

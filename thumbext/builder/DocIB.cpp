@@ -5,6 +5,8 @@
 #include "classlib/CArchive.h"
 #include "classlib/CDC.h"
 #include "classlib/CFile.h"
+#include "foundation/Encoding.h"
+#include "foundation/FileTimes.h"
 #include "foundation/FileWait.h"
 #include "foundation/Folders.h"
 #include "foundation/Locks.h"
@@ -18,7 +20,6 @@
 #include "thumbext/builder/ColorHSV.h"
 #include "thumbext/infotip/DocHead.h"
 #include "thumbext/document/DocKind.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/ExtSettings.h"
 #include "thumbext/picture/MetaFile.h"
 #include "thumbext/document/TextToEmf.h"
@@ -61,21 +62,21 @@ private:
 
 COLORREF EncodingFrameColor(int code) {
     switch (code) {
-        case 8:
+        case kEncUtf8:
             return RGB(230, 230, 128);
-        case 16:
+        case kEncUtf16LE:
             return RGB(255, 128, 255);
-        case 17:
+        case kEncUtf16BE:
             return RGB(128, 230, 230);
-        case 32:
+        case kEncUtf32LE:
             return RGB(255, 64, 128);
-        case 33:
+        case kEncUtf32BE:
             return RGB(64, 128, 128);
-        case 65:
+        case kEncAscii:
             return RGB(230, 230, 230);
-        case 74:
+        case kEncSjis:
             return RGB(128, 192, 128);
-        case 0:
+        case kEncUndecided:
             return CLR_INVALID;
         default:
             return RGB(0, 0, 0);

@@ -1,8 +1,8 @@
 #include "thumbext/document/DocKind.h"
 
 #include "foundation/Paths.h"
+#include "foundation/Split.h"
 #include "services/ExtLists.h"
-#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
 #include "thumbext/picture/CachePath.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/MetaFile.h"
 
 namespace {
