@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 #include "classlib/CDC.h"
 #include "classlib/Handles.h"
@@ -12,6 +13,15 @@
 namespace canvas {
 
 inline const COLORREF kWhite = RGB(255, 255, 255);
+
+inline bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+inline std::string Show(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
 
 class Canvas {
 public:

@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "classlib/CFile.h"
 #include "classlib/Handles.h"
@@ -16,8 +18,9 @@
 #include "services/SettingsFolder.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/support/RetryPause.h"
-#include "tests/viewer/MainWindow.h"
+#include "tests/support/MainWindowApp.h"
 #include "viewer/FileWaitViewer.h"
+#include "viewer/Message.h"
 
 namespace {
 
@@ -48,17 +51,20 @@ TEST(ViewerFileWait, ReadTriesFromTheRegistry) {
     ClearSeconds();
 }
 
-// Holds the file exclusively until released; meanwhile records whether the main window's caption
-// (read without a message, since the waiting thread pumps none) ever held `seen`.
+// Holds the file exclusively until released; meanwhile records every caption of the main window
+// (read without a message, since the waiting thread pumps none).
 class BusyFile {
 public:
-    BusyFile(const std::wstring& path, HWND window, std::wstring seen)
+    BusyFile(const std::wstring& path, HWND window)
         : file_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr)),
-          watcher_([this, window, seen] {
+          watcher_([this, window] {
               while (!stop_) {
                   wchar_t text[512] = {};
                   InternalGetWindowText(window, text, 512);
-                  if (std::wstring(text).find(seen) != std::wstring::npos) seen_ = true;
+                  {
+                      std::lock_guard<std::mutex> guard(lock_);
+                      if (captions_.empty() || captions_.back() != text) captions_.push_back(text);
+                  }
                   Sleep(5);
               }
           }) {}
@@ -70,7 +76,13 @@ public:
     BusyFile& operator=(const BusyFile&) = delete;
 
     bool held() const { return file_.valid(); }
-    bool seen() const { return seen_; }
+    // Whether some caption held the text.
+    bool seen(const std::wstring& part) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& c : captions_)
+            if (c.find(part) != std::wstring::npos) return true;
+        return false;
+    }
     // Lets the file go after `ms` milliseconds, from another thread.
     std::thread ReleaseAfter(DWORD ms) {
         return std::thread([this, ms] {
@@ -82,41 +94,43 @@ public:
 private:
     UniqueFile file_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> seen_{false};
+    std::mutex lock_;
+    std::vector<std::wstring> captions_;
     std::thread watcher_;
 };
 
 TEST(ViewerFileWait, BusyReadShowsItsWaitAndGivesUpAfterItsTries) {
-    mainwindow::MainWindowApp window(L"Kalvo");
+    mainwindow::MainWindowApp window(L"Kalvo", nullptr, false);
     ScratchDir dir(L"viewerwait");
     const std::wstring path = dir / L"busy.txt";
     ScratchDir::Write(path, std::string("x"));
     SetSeconds(1);  // 10 tries
     ShortRetryPause pause(40);
+    Message::ResetThrottle();
     {
-        BusyFile busy(path, window.main.m_hWnd, L"FileWait OpenRead  busy.txt");
+        BusyFile busy(path, window.main.m_hWnd);
         ASSERT_TRUE(busy.held());
         CFile file;
         const ULONGLONG start = GetTickCount64();
         EXPECT_FALSE(FileWait::OpenRead(path.c_str(), file, CFile::modeRead | CFile::shareDenyWrite));
-        const ULONGLONG took = GetTickCount64() - start;
-        EXPECT_GE(took, 9u * 40u - 20u) << "ten tries, nine pauses";
-        EXPECT_LT(took, 100u * 40u) << "not the library's 100 tries";
-        EXPECT_TRUE(busy.seen());
+        EXPECT_GE(GetTickCount64() - start, 9u * 40u - 20u) << "ten tries, nine pauses";
+        EXPECT_TRUE(busy.seen(L"Kalvo   FileWait OpenRead  busy.txt  "));
+        EXPECT_TRUE(busy.seen(L"/10)  ")) << "the total of tries is 10";
     }
     EXPECT_EQ(window.Caption(), L"Kalvo");
     ClearSeconds();
 }
 
 TEST(ViewerFileWait, BusyOpensSucceedOnceTheFileIsFree) {
-    mainwindow::MainWindowApp window(L"Kalvo");
+    mainwindow::MainWindowApp window(L"Kalvo", nullptr, false);
     ScratchDir dir(L"viewerwait");
     const std::wstring path = dir / L"later.txt";
     ScratchDir::Write(path, std::string("x"));
     ShortRetryPause pause(20);
     for (const bool write : {false, true}) {
-        BusyFile busy(path, window.main.m_hWnd,
-                      write ? L"FileWait OpenWrite later.txt" : L"FileWait OpenRead  later.txt");
+        // The displays of the other open must not hold this one's first display back.
+        Message::ResetThrottle();
+        BusyFile busy(path, window.main.m_hWnd);
         ASSERT_TRUE(busy.held());
         std::thread release = busy.ReleaseAfter(400);
         CFile file;
@@ -125,7 +139,8 @@ TEST(ViewerFileWait, BusyOpensSucceedOnceTheFileIsFree) {
                   : FileWait::OpenRead(path.c_str(), file, CFile::modeRead | CFile::shareDenyWrite);
         release.join();
         EXPECT_TRUE(opened) << write;
-        EXPECT_TRUE(busy.seen()) << write;
+        EXPECT_TRUE(busy.seen(write ? L"FileWait OpenWrite later.txt" : L"FileWait OpenRead  later.txt"))
+            << write;
         file.Close();
         EXPECT_EQ(window.Caption(), L"Kalvo") << write;
     }

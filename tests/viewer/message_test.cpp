@@ -9,7 +9,7 @@
 #include <string>
 
 #include "classlib/CArray.h"
-#include "tests/viewer/MainWindow.h"
+#include "tests/support/MainWindowApp.h"
 #include "viewer/ListFile.h"
 #include "viewer/Message.h"
 
@@ -27,7 +27,7 @@ protected:
         g_now += 1000;
     }
     void TearDown() override { Message::SetClock(nullptr); }
-    MainWindowApp window{L"Kalvo"};
+    MainWindowApp window{L"Kalvo", nullptr, false};
 };
 
 const std::wstring kSquare = L"■";

@@ -20,17 +20,10 @@
 namespace {
 
 using canvas::Canvas;
+using canvas::SameRect;
+using canvas::Show;
 
 const COLORREF kRed = RGB(255, 0, 0);
-
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::string Show(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
-}
 
 // A plain list box window with a font of the given cell height.
 class ListWindow {

@@ -22,18 +22,11 @@ namespace {
 
 using canvas::Canvas;
 using canvas::kWhite;
+using canvas::SameRect;
+using canvas::Show;
 
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kBlue = RGB(0, 0, 255);
-
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::string Show(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
-}
 
 TEST(PictureFit, Table) {
     struct Case {
