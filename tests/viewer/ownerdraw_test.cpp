@@ -64,6 +64,17 @@ TEST(OwnerDraw, ItemHeightFromTheListFont) {
         docs.Attach(&list.wnd);
         EXPECT_EQ(docs.GetItemHeight(), expected) << font;
     }
+    {
+        ListWindow list(12);
+        OwnerDraw drawing;
+        drawing.Attach(&list.wnd);
+        HDC dc = GetDC(list.wnd.m_hWnd);
+        const double perInch = 39.370698751161434;
+        const int dotsPerMetre = static_cast<int>(
+            (GetDeviceCaps(dc, LOGPIXELSY) * perInch + GetDeviceCaps(dc, LOGPIXELSX) * perInch) * 0.5);
+        ReleaseDC(list.wnd.m_hWnd, dc);
+        EXPECT_DOUBLE_EQ(drawing.PixelsToMillimetres(dotsPerMetre), 1000.0);
+    }
     OwnerDraw none;
     none.SetItemHeight(33);
     none.Attach(nullptr);
@@ -135,6 +146,20 @@ TEST(OwnerDrawIcon, IconsAtOwnSizeOrFitted) {
             << c.iconSide << " in " << c.squareSide << ": " << Show(canvas.Painted());
         EXPECT_FALSE(drawing.DrawContent(canvas.dc(), RECT{0, 0, 100, c.squareSide}, 1));
     }
+}
+
+TEST(OwnerDrawIcon, DrawAllGivesEachItemABandOfTheItemHeight) {
+    OwnerDrawIcon drawing;
+    drawing.SetItemHeight(20);
+    drawing.AddItem(L"", canvas::SolidIcon(16, kRed));
+    drawing.AddItem(L"", nullptr);
+    drawing.AddItem(L"", canvas::SolidIcon(16, kRed));
+    Canvas c(100, 80);
+    ASSERT_TRUE(drawing.DrawAll(c.dc(), RECT{0, 0, 100, 80}));
+    EXPECT_EQ(c.At(10, 10), kRed);
+    EXPECT_EQ(c.At(10, 30), canvas::kWhite) << "the second item has no icon";
+    EXPECT_EQ(c.At(10, 50), kRed);
+    EXPECT_EQ(c.At(10, 70), canvas::kWhite) << "no fourth item";
 }
 
 // A 100 x 100 EMF of one colour.
