@@ -95,3 +95,9 @@ foreach(src ${VEL_TEST_SOURCES})
     endif()
   endforeach()
 endforeach()
+
+# A thumbnail extractor (an in-process COM server) that the viewer's shell-client tests register.
+add_library(test_extractor SHARED tests/viewer/extractor/TestExtractor.cpp
+                                  tests/viewer/extractor/TestExtractor.def)
+set_target_properties(test_extractor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(test_extractor PRIVATE ole32 uuid gdi32)
