@@ -4,11 +4,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 
 #include "foundation/Encoding.h"
 #include "foundation/FileStat.h"
 #include "foundation/StrUtil.h"
 #include "services/DbgDump.h"
+#include "thumbext/picture/BoundedCache.h"
 #include "thumbext/picture/ReadLimit.h"
 
 namespace {
@@ -133,7 +135,63 @@ int HeadCodeOf(const wchar_t* path, const std::vector<BYTE>& bytes, BOOL* fromMa
     return DeclaredCodeOfHead(head);
 }
 
+// What one file's bytes gave: the code and whether it came from the mark. A document is read up
+// to 16 MiB for its encoding, and the shell asks again for every repaint of a folder, so results
+// are kept by path, size and modification time (as the open handle reports them).
+struct FileEncodingKey {
+    std::wstring path;
+    unsigned long long size = 0;
+    unsigned long long written = 0;
+    unsigned long long index = 0;  // the file's identity on its volume
+    auto Tie() const { return std::tie(size, written, index, path); }
+    bool operator<(const FileEncodingKey& o) const { return Tie() < o.Tie(); }
+};
+struct FileEncoding {
+    int code = kEncUndecided;
+    BOOL fromMark = FALSE;
+};
+
+BoundedCache<FileEncodingKey, FileEncoding>& EncodingMemo() {
+    // Up to 4096 files and 4 MiB of keys.
+    static BoundedCache<FileEncodingKey, FileEncoding> memo(4096, 4u << 20);
+    return memo;
+}
+
+// A file written within this many seconds may be written again within the same tick of its
+// clock, with the same size: such a file is judged afresh every time.
+constexpr unsigned long long kSettledTicks = 2ull * 10000000;
+
+unsigned long long Ticks(const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// The key of an open file whose last write has settled; false for any other.
+bool KeyOfOpenFile(HANDLE h, const wchar_t* path, FileEncodingKey& key) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    key.written = Ticks(info.ftLastWriteTime);
+    if (key.written + kSettledTicks > Ticks(now)) return false;
+    key.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    key.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    try {
+        key.path = path;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void Remember(const FileEncodingKey& key, int code, BOOL fromMark) {
+    EncodingMemo().Store(key, FileEncoding{code, fromMark}, sizeof(FileEncodingKey) + 2 * key.path.size());
+}
+
 }  // namespace
+
+void ForgetRememberedEncodings() { EncodingMemo().Clear(); }
+
+size_t RememberedEncodingCount() { return EncodingMemo().Size(); }
 
 std::vector<BYTE> ReadHead(const wchar_t* path, int n) {
     const size_t want =
@@ -188,11 +246,19 @@ int DetectTextEncodingFile(const wchar_t* path) {
 int DetectTextEncoding(const wchar_t* path, BOOL* fromMark) {
     if (fromMark) *fromMark = FALSE;
     FileHandle file = OpenOnce(path);
+    FileEncodingKey key;
+    const bool keyed = file && KeyOfOpenFile(file.get(), path, key);
+    if (keyed) {
+        if (const auto known = EncodingMemo().Find(key)) {
+            if (fromMark) *fromMark = known->fromMark;
+            return known->code;
+        }
+    }
     std::vector<BYTE> bytes;
     if (file && !ReadOn(file.get(), bytes, kHeadBytes)) file.reset();
     if (!file) {
         // Nothing to share: the tests one by one, each trying its own open and logging its own
-        // failure, as the text report and the thumbnail ask for them.
+        // failure, as the text report and the thumbnail ask for them. Nothing is remembered.
         if (fromMark) {
             const int bom = DetectBomCode(path);
             *fromMark = bom != kEncUndecided;
@@ -201,14 +267,21 @@ int DetectTextEncoding(const wchar_t* path, BOOL* fromMark) {
         const int code = DetectTextEncodingHead(path);
         return code != kEncUndecided ? code : DetectTextEncodingFile(path);
     }
-    const int code = HeadCodeOf(path, bytes, fromMark);
-    if (code != kEncUndecided) return code;
+    BOOL mark = FALSE;
+    const int code = HeadCodeOf(path, bytes, &mark);
+    if (fromMark) *fromMark = mark;
+    if (code != kEncUndecided) {
+        if (keyed) Remember(key, code, mark);
+        return code;
+    }
     if (!ReadOn(file.get(), bytes, kThumbReadLimit)) {
         DbgDumpText(L"Too large rb  " + Sz(path));
         return kEncAscii;
     }
     file.reset();
-    return DetectEncoding(bytes);
+    const int guessed = DetectEncoding(bytes);
+    if (keyed) Remember(key, guessed, FALSE);
+    return guessed;
 }
 
 int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOOL* fromMark) {
