@@ -142,8 +142,7 @@ struct FileEncodingKey {
     std::wstring path;
     unsigned long long size = 0;
     unsigned long long written = 0;
-    unsigned long long index = 0;  // the file's identity on its volume
-    auto Tie() const { return std::tie(size, written, index, path); }
+    auto Tie() const { return std::tie(size, written, path); }
     bool operator<(const FileEncodingKey& o) const { return Tie() < o.Tie(); }
 };
 struct FileEncoding {
@@ -165,22 +164,30 @@ unsigned long long Ticks(const FILETIME& t) {
     return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-// The key of an open file whose last write has settled; false for any other.
-bool KeyOfOpenFile(HANDLE h, const wchar_t* path, FileEncodingKey& key) {
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!GetFileInformationByHandle(h, &info)) return false;
+// The key of a file whose last write has settled; false for any other (and a missing one).
+bool KeyOfFile(const wchar_t* path, FileEncodingKey& key) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!path || !*path || !GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    key.written = Ticks(info.ftLastWriteTime);
+    key.written = Ticks(data.ftLastWriteTime);
     if (key.written + kSettledTicks > Ticks(now)) return false;
-    key.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    key.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    key.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     try {
         key.path = path;
     } catch (const std::exception&) {
         return false;
     }
     return true;
+}
+
+// True when the open file is still the one the key was taken of.
+bool StillTheFile(HANDLE h, const FileEncodingKey& key) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    const unsigned long long size =
+        (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return size == key.size && Ticks(info.ftLastWriteTime) == key.written;
 }
 
 void Remember(const FileEncodingKey& key, int code, BOOL fromMark) {
@@ -245,15 +252,16 @@ int DetectTextEncodingFile(const wchar_t* path) {
 
 int DetectTextEncoding(const wchar_t* path, BOOL* fromMark) {
     if (fromMark) *fromMark = FALSE;
-    FileHandle file = OpenOnce(path);
     FileEncodingKey key;
-    const bool keyed = file && KeyOfOpenFile(file.get(), path, key);
+    bool keyed = KeyOfFile(path, key);
     if (keyed) {
         if (const auto known = EncodingMemo().Find(key)) {
             if (fromMark) *fromMark = known->fromMark;
             return known->code;
         }
     }
+    FileHandle file = OpenOnce(path);
+    keyed = keyed && file && StillTheFile(file.get(), key);
     std::vector<BYTE> bytes;
     if (file && !ReadOn(file.get(), bytes, kHeadBytes)) file.reset();
     if (!file) {
