@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/AppCore.h"
+#include "classlib/Handles.h"
 #include "foundation/NumText.h"
 #include "services/ProgramRunner.h"
 #include "services/WorkFolder.h"
@@ -339,15 +340,14 @@ protected:
     static void TearDownTestSuite() { SetOverride(nullptr); }
 
     static void SetOverride(const wchar_t* value) {
-        HKEY key = nullptr;
+        UniqueRegKey key;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0,
-                                                 nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
+                                                 nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr));
         if (value)
-            RegSetValueExW(key, L"where.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+            RegSetValueExW(key.get(), L"where.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                            static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
         else
-            RegDeleteValueW(key, L"where.exe");
-        RegCloseKey(key);
+            RegDeleteValueW(key.get(), L"where.exe");
     }
 
     void SetUp() override {
