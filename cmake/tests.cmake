@@ -39,6 +39,19 @@ if(VEL_TEST_SUPPORT)
   set(VEL_TEST_HELPERS veltestsupport)
 endif()
 
+# Small programs that tests put in place of system commands: tests/fakes/NAME.cpp becomes
+# tests/fakes/NAME.exe beside the test programs, built before every test program.
+file(GLOB VEL_TEST_FAKES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+set(VEL_FAKE_TARGETS)
+foreach(src ${VEL_TEST_FAKES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(fake_${name} ${src})
+  target_link_options(fake_${name} PRIVATE -municode)
+  set_target_properties(fake_${name} PROPERTIES OUTPUT_NAME ${name}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fakes)
+  list(APPEND VEL_FAKE_TARGETS fake_${name})
+endforeach()
+
 file(GLOB_RECURSE VEL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src ${VEL_TEST_SOURCES})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
@@ -66,6 +79,9 @@ foreach(src ${VEL_TEST_SOURCES})
   target_link_libraries(${target} PRIVATE ${extra} ${VEL_TEST_HELPERS} velcore gtest_main gtest)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${target} ${VEL_VERSION_DLLS})
+  if(VEL_FAKE_TARGETS)
+    add_dependencies(${target} ${VEL_FAKE_TARGETS})
+  endif()
 
   file(STRINGS ${src} cps REGEX "^// test-code-pages:[ ]*both")
   file(STRINGS ${src} serial REGEX "^// test-serial")
