@@ -4,6 +4,7 @@
 #   // test-code-pages: both    also run with LC_ALL=ja_JP.UTF-8 (ANSI code page 932)
 #   // test-serial              never run beside another test (shared registry keys etc.)
 #   // test-timeout: SECONDS
+#   // test-page-server          run beside the local HTTP server of scripts/with-page-server
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -41,6 +42,7 @@ foreach(src ${VEL_TEST_SOURCES})
   file(STRINGS ${src} cps REGEX "^// test-code-pages:[ ]*both")
   file(STRINGS ${src} serial REGEX "^// test-serial")
   file(STRINGS ${src} tmo REGEX "^// test-timeout:")
+  file(STRINGS ${src} pageserver REGEX "^// test-page-server")
   set(timeout 120)
   if(tmo)
     string(REGEX REPLACE "^// test-timeout:[ ]*([0-9]+).*" "\\1" timeout "${tmo}")
@@ -58,11 +60,28 @@ foreach(src ${VEL_TEST_SOURCES})
     else()
       list(APPEND env "LC_ALL=C.UTF-8")
     endif()
-    add_test(NAME ${tname} COMMAND ${target})
+    if(pageserver)
+      add_test(NAME ${tname} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-page-server ${CMAKE_SOURCE_DIR}/scripts/wine-run
+                                     $<TARGET_FILE:${target}>)
+    else()
+      add_test(NAME ${tname} COMMAND ${target})
+    endif()
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(serial)
       set_tests_properties(${tname} PROPERTIES RUN_SERIAL TRUE)
     endif()
   endforeach()
+endforeach()
+
+# Stand-ins for System-folder programs whose Wine versions print nothing; scripts/ctest-in-wine
+# puts them into the test prefix's System folder.
+file(GLOB VEL_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+foreach(src ${VEL_FAKE_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(fake_${name} ${src})
+  target_link_options(fake_${name} PRIVATE -municode)
+  target_link_libraries(fake_${name} PRIVATE shell32)
+  set_target_properties(fake_${name} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY
+                                                ${CMAKE_BINARY_DIR}/tests/fakes)
 endforeach()
