@@ -8,6 +8,7 @@
 
 #include "classlib/CFile.h"
 #include "classlib/CFileFind.h"
+#include "classlib/Handles.h"
 #include "foundation/FileAccess.h"
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
@@ -38,13 +39,6 @@ BOOL FindsOnlyDots(const std::wstring& spec) {
 }
 
 // ---- reaching a path without links ----------------------------------------------------------
-
-struct HandleCloser {
-    HANDLE h;
-    ~HandleCloser() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-};
 
 // The path the system resolves an open handle to, in the drive-letter form the caller uses.
 std::wstring FinalPathOf(HANDLE h) {
@@ -87,37 +81,31 @@ bool SamePathText(const std::wstring& a, const std::wstring& b) {
 // Opens the entry itself (never a link's target) and keeps the handle only when the entry is
 // no link and no level above it is one: the name the system resolves the handle to must be the
 // name we were given. `access` is what the caller will do with the handle.
-HANDLE OpenWithoutLinks(const std::wstring& path, DWORD access) {
+UniqueFile OpenWithoutLinks(const std::wstring& path, DWORD access) {
     std::wstring expected = ExpectedPathOf(RemoveSeparator(path));
-    if (expected.empty()) return INVALID_HANDLE_VALUE;
-    HANDLE h = CreateFileW(expected.c_str(), access | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return h;
+    if (expected.empty()) return UniqueFile();
+    UniqueFile h(CreateFileW(expected.c_str(), access | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return h;
     BY_HANDLE_FILE_INFORMATION info{};
-    bool plain = GetFileInformationByHandle(h, &info) &&
+    bool plain = GetFileInformationByHandle(h.get(), &info) &&
                  !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                 SamePathText(FinalPathOf(h), expected);
-    if (!plain) {
-        CloseHandle(h);
-        return INVALID_HANDLE_VALUE;
-    }
+                 SamePathText(FinalPathOf(h.get()), expected);
+    if (!plain) return UniqueFile();
     return h;
 }
 
-bool ReachedWithoutLinks(const std::wstring& path) {
-    HandleCloser h{OpenWithoutLinks(path, 0)};
-    return h.h != INVALID_HANDLE_VALUE;
-}
+bool ReachedWithoutLinks(const std::wstring& path) { return OpenWithoutLinks(path, 0).valid(); }
 
 // Deletes a plain file, or an empty folder, through a handle that was checked not to lead
 // through a link, so a link put in place after the check cannot redirect the deletion.
 void RemoveWithoutLinks(const std::wstring& path, bool folder) {
-    HandleCloser h{OpenWithoutLinks(path, DELETE)};
-    if (h.h == INVALID_HANDLE_VALUE) return;
+    const UniqueFile h = OpenWithoutLinks(path, DELETE);
+    if (!h) return;
     if (folder && !IsEmptyFolderWS(path.c_str())) return;
     FILE_DISPOSITION_INFO disposition{TRUE};
-    SetFileInformationByHandle(h.h, FileDispositionInfo, &disposition, sizeof disposition);
+    SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // ---- the clean-up lists ---------------------------------------------------------------------

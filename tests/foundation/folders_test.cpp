@@ -126,7 +126,7 @@ TEST_F(FoldersTest, CreateEmptyFileWSMakesFolderAndRefusesAHeldFile) {
     HeldFile held(dir / L"held.txt", GENERIC_READ, 0);
     ASSERT_TRUE(held.ok());
     EXPECT_FALSE(CreateEmptyFileWS(dir / L"held.txt"));
-    held.Release();
+    held.Close();
     EXPECT_EQ((std::vector<BYTE>{'k', 'e', 'e', 'p'}), ScratchDir::Read(dir / L"held.txt"));
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "foundation/FileAccess.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
@@ -103,11 +104,11 @@ TEST_F(DbgDumpTest, AnEmptyHourFileGetsTheMarkAndTheHeaderLineFirst) {
 
     // Put the other writers' records back in front of ours.
     if (moved) {
-        HANDLE h = CreateFileW(aside.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        UniqueFile h(CreateFileW(aside.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         DWORD put = 0;
-        if (h != INVALID_HANDLE_VALUE && fresh.size() > 2)
-            WriteFile(h, fresh.data() + 2, static_cast<DWORD>(fresh.size() - 2), &put, nullptr);
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        if (h.valid() && fresh.size() > 2)
+            WriteFile(h.get(), fresh.data() + 2, static_cast<DWORD>(fresh.size() - 2), &put, nullptr);
+        h.reset();
         DeleteFileW(path.c_str());
         MoveFileW(aside.c_str(), path.c_str());
     }
@@ -158,13 +159,13 @@ TEST_F(DbgDumpTest, ALockedLogFileDropsTheRecordAfterTheRetries) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::wstring name = HourFileName();
         const std::wstring mark = UniqueMark(L"locked");
-        HANDLE held = CreateFileW((WC() + L"\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        UniqueFile held(CreateFileW((WC() + L"\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_ALWAYS, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, held.get());
         ULONGLONG start = GetTickCount64();
         BOOL written = DbgDumpText(mark);
         ULONGLONG took = GetTickCount64() - start;
-        CloseHandle(held);
+        held.reset();
         if (name != HourFileName()) continue;  // the hour turned: try once more
         EXPECT_FALSE(written);
         EXPECT_LT(took, 10000u);
@@ -181,8 +182,9 @@ TEST_F(DbgDumpTest, AFolderThatCannotBeMadeCostsOneRecordAndNoMore) {
     const std::wstring aside = wc + L".aside" + std::to_wstring(GetCurrentProcessId());
     CreateFolderTreeWS(wc);
     if (!MoveFileW(wc.c_str(), aside.c_str())) GTEST_SKIP() << "the log folder is in use";
-    HANDLE blocker = CreateFileW(wc.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (blocker != INVALID_HANDLE_VALUE) CloseHandle(blocker);
+    // Only whether it could be made matters: the file stands in the folder's way, closed.
+    const HANDLE blocker =
+        UniqueFile(CreateFileW(wc.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)).get();
     int rc = RunChild(L"--nofolder-child");
     DeleteFileW(wc.c_str());
     MoveFileW(aside.c_str(), wc.c_str());
@@ -210,9 +212,9 @@ TEST_F(DbgDumpTest, OldTextFilesOfBothLogFoldersGoWhenTheFirstWriterEnds) {
     for (const std::wstring& folder : {DumpFolder(), WC()})
         for (const auto& c : cases) {
             std::wstring p = folder + tag + c.suffix;
-            HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            ASSERT_NE(INVALID_HANDLE_VALUE, h);
-            CloseHandle(h);
+            UniqueFile h(CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
+            h.reset();
             ASSERT_TRUE(SetModifiedFromNow(p, -c.days * 86400.0));
             if (c.readOnly) SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_READONLY);
             made.push_back(p);

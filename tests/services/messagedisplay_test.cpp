@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "classlib/CWnd.h"
 #include "services/Message.h"
@@ -243,7 +244,7 @@ TEST_F(ProgressCaption, NothingWithoutMainWindow) {
     struct Result {
         BOOL caption = -1, statusBar = -1, show = -1;
     } result;
-    HANDLE t = CreateThread(
+    UniqueHandle t(CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
             auto* res = static_cast<Result*>(p);
@@ -254,10 +255,10 @@ TEST_F(ProgressCaption, NothingWithoutMainWindow) {
             res->show = r.Show();
             return 0;
         },
-        &result, 0, nullptr);
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
-    CloseHandle(t);
+        &result, 0, nullptr));
+    ASSERT_NE(t.get(), nullptr);
+    ASSERT_EQ(WaitForSingleObject(t.get(), 10000), WAIT_OBJECT_0);
+    t.reset();
     EXPECT_FALSE(result.caption);
     EXPECT_FALSE(result.statusBar);
     EXPECT_TRUE(result.show);

@@ -4,6 +4,7 @@
 // test-code-pages: both
 #include <gtest/gtest.h>
 
+#include "classlib/Handles.h"
 #include "tests/support/ByteFixtures.h"
 
 #include <windows.h>
@@ -277,20 +278,20 @@ TEST_F(DocHeadFiles, UnreadableFilesAnswerAtOnce) {
     EXPECT_TRUE(ReadHead(held.c_str(), 10).empty());
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(1));
-    lock.Release();
+    lock.Close();
     EXPECT_EQ(8, DetectTextEncodingFile(held.c_str()));
 }
 
 // Puts `bytes` at `offset` of an existing file.
 void WriteAt(const std::wstring& path, LONGLONG offset, const Bytes& bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    UniqueFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
     LARGE_INTEGER at;
     at.QuadPart = offset;
     DWORD put = 0;
-    EXPECT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN));
-    EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
-    CloseHandle(h);
+    EXPECT_TRUE(SetFilePointerEx(h.get(), at, nullptr, FILE_BEGIN));
+    EXPECT_TRUE(WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+    h.reset();
 }
 
 // Only the first kThumbReadLimit bytes are judged, however large the file.

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
 #include "foundation/Folders.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/thumbext/TempRedirect.h"
@@ -17,18 +18,18 @@
 namespace {
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, f.get());
     DWORD n = 0;
-    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(f);
+    WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    f.reset();
 }
 
 void WriteEmf(const std::wstring& path) {
     HDC dc = CreateEnhMetaFileW(nullptr, path.c_str(), nullptr, nullptr);
     ASSERT_NE(nullptr, dc);
     Rectangle(dc, 10, 10, 200, 120);
-    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+    const UniqueEmf recorded(CloseEnhMetaFile(dc));
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -140,11 +141,11 @@ TEST_F(DocIBChoice, AnUnreadableDocumentGetsNoCachePictureUntilItCanBeRead) {
     for (const wchar_t* name : {L"locked.txt", L"locked.csv"}) {
         const std::wstring doc = Doc(name);
         WriteBytes(doc, "x,1\r\ny,2\r\n");
-        HANDLE lock = CreateFileW(doc.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+        UniqueFile lock(CreateFileW(doc.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, lock.get());
         EXPECT_EQ(L"", Choose(doc)) << name;
         EXPECT_FALSE(Exists(Cache(doc))) << name;
-        CloseHandle(lock);
+        lock.reset();
         EXPECT_EQ(Cache(doc), Choose(doc)) << name;
         EXPECT_TRUE(Exists(Cache(doc))) << name;
     }
@@ -159,13 +160,13 @@ TEST_F(DocIBChoice, BitmapsHaveTheRequestedSizeAndAMissingDocumentHasNone) {
     } cases[] = {{{0, 0}, 600, 600}, {{96, 48}, 96, 48}, {{16, 16}, 16, 16}};
     for (const auto& c : cases) {
         DocIB ib(CString(doc.c_str()));
-        HBITMAP bmp = ib.GetBitmap(&c.ask);
-        ASSERT_NE(nullptr, bmp);
+        UniqueGdi<HBITMAP> bmp(ib.GetBitmap(&c.ask));
+        ASSERT_NE(nullptr, bmp.get());
         BITMAP bm{};
-        GetObjectW(bmp, sizeof(bm), &bm);
+        GetObjectW(bmp.get(), sizeof(bm), &bm);
         EXPECT_EQ(c.w, bm.bmWidth);
         EXPECT_EQ(c.h, bm.bmHeight);
-        DeleteObject(bmp);
+        bmp.reset();
     }
     DocIB missing(CString((docs_.path() + L"\\gone.csv").c_str()));
     SIZE size{0, 0};

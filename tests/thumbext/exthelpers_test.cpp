@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
 #include "foundation/Folders.h"
@@ -47,12 +48,12 @@ Times TimesOf(const std::wstring& path) {
     return {Ticks(d.ftCreationTime), Ticks(d.ftLastAccessTime), Ticks(d.ftLastWriteTime)};
 }
 void SetTimes(const std::wstring& path, ULONGLONG accessed, ULONGLONG modified) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    UniqueFile h(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
     FILETIME a = FromTicks(accessed), m = FromTicks(modified);
-    ASSERT_TRUE(SetFileTime(h, nullptr, &a, &m));
-    CloseHandle(h);
+    ASSERT_TRUE(SetFileTime(h.get(), nullptr, &a, &m));
+    h.reset();
 }
 
 // 2020-09-13 12:26:40 UTC and a fraction of a second.

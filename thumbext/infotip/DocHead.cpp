@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "classlib/Handles.h"
 #include "foundation/Encoding.h"
 #include "foundation/FileStat.h"
 #include "foundation/StrUtil.h"
@@ -13,24 +14,17 @@
 
 namespace {
 
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
-
 std::wstring Sz(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
 
 // One try, no waiting: a busy or locked document simply gets no encoding, because the shell
 // holds its thumbnail lock (and the user's Explorer window) while we look. Others may go on
 // writing, renaming or deleting the file meanwhile. Only files on a disk are read: a pipe or
 // device name would block the reader.
-FileHandle OpenOnce(const wchar_t* path) {
-    if (!path || !*path) return FileHandle();
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FileHandle();
-    FileHandle file(h);
-    if (GetFileType(h) != FILE_TYPE_DISK) return FileHandle();
+UniqueFile OpenOnce(const wchar_t* path) {
+    if (!path || !*path) return UniqueFile();
+    UniqueFile file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return UniqueFile();
     return file;
 }
 
@@ -138,7 +132,7 @@ int HeadCodeOf(const wchar_t* path, const std::vector<BYTE>& bytes, BOOL* fromMa
 std::vector<BYTE> ReadHead(const wchar_t* path, int n) {
     const size_t want =
         static_cast<size_t>(std::clamp<long long>(n, 0, static_cast<long long>(kThumbReadLimit)));
-    FileHandle file = OpenOnce(path);
+    UniqueFile file = OpenOnce(path);
     if (!file) {
         DbgDumpText(L"::ReadHead   Can't open   " + Sz(path));
         return {};
@@ -170,7 +164,7 @@ int DetectTextEncodingHead(const wchar_t* path) {
 }
 
 int DetectTextEncodingFile(const wchar_t* path) {
-    FileHandle file = OpenOnce(path);
+    UniqueFile file = OpenOnce(path);
     if (!file) {
         DbgDumpText(L"Can't open rb  " + Sz(path));
         return kEncAscii;
@@ -187,7 +181,7 @@ int DetectTextEncodingFile(const wchar_t* path) {
 
 int DetectTextEncoding(const wchar_t* path, BOOL* fromMark) {
     if (fromMark) *fromMark = FALSE;
-    FileHandle file = OpenOnce(path);
+    UniqueFile file = OpenOnce(path);
     std::vector<BYTE> bytes;
     if (file && !ReadOn(file.get(), bytes, kHeadBytes)) file.reset();
     if (!file) {
@@ -219,7 +213,7 @@ int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOO
 
 BOOL ReadBoundedFile(const wchar_t* path, std::vector<BYTE>& bytes) {
     bytes.clear();
-    FileHandle file = OpenOnce(path);
+    UniqueFile file = OpenOnce(path);
     return file && ReadOn(file.get(), bytes, kThumbReadLimit) ? TRUE : FALSE;
 }
 

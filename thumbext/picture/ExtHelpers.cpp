@@ -9,6 +9,7 @@
 
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
+#include "classlib/Handles.h"
 #include "foundation/DeleteList.h"
 #include "foundation/FileAccess.h"
 #include "foundation/FileStat.h"
@@ -50,19 +51,13 @@ std::wstring AskForPath(Call call) {
     return std::wstring();
 }
 
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
-
 BOOL SetAccessTime(const wchar_t* path, const FILETIME& accessed) {
-    HANDLE h =
-        CreateFileW(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FALSE;
-    FileHandle file(h);
+    const UniqueFile file(CreateFileW(path, FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return FALSE;
     // Null creation and write times are left exactly as they are, to the 100 ns.
-    return SetFileTime(h, nullptr, &accessed, nullptr) ? TRUE : FALSE;
+    return SetFileTime(file.get(), nullptr, &accessed, nullptr) ? TRUE : FALSE;
 }
 
 }  // namespace

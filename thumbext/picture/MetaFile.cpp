@@ -8,6 +8,7 @@
 
 #include "classlib/AppCore.h"
 #include "classlib/CFile.h"
+#include "classlib/Handles.h"
 #include "foundation/DeleteList.h"
 #include "foundation/FileAccess.h"
 #include "foundation/FileStat.h"
@@ -238,7 +239,7 @@ BOOL MetaFile::Close() {
     if (m_nKind == kWmf) {
         if (HMETAFILE h = m_dc.Close()) DeleteMetaFile(h);
     } else {
-        if (HENHMETAFILE h = m_dc.CloseEnhanced()) DeleteEnhMetaFile(h);
+        UniqueEmf dropped(m_dc.CloseEnhanced());
     }
     return TRUE;
 }
@@ -259,11 +260,11 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
     if (!FileExists(file)) return FALSE;
 
     HMETAFILE wmf = nullptr;
-    HENHMETAFILE emf = nullptr;
+    UniqueEmf emf;
     if (m_nKind == kWmf)
         wmf = OpenPicture(GetMetaFileW, file);
     else
-        emf = OpenPicture(GetEnhMetaFileW, file);
+        emf.reset(OpenPicture(GetEnhMetaFileW, file));
 
     double c = 1024, d = 768;
     if (dc->m_hAttribDC) {
@@ -276,7 +277,7 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
         d = static_cast<double>(m_header.bottom) - m_header.top;
     } else if (emf) {
         ENHMETAHEADER head = {};
-        if (GetEnhMetaFileHeader(emf, sizeof(head), &head) != 0) {
+        if (GetEnhMetaFileHeader(emf.get(), sizeof(head), &head) != 0) {
             const bool bounds = m_form == MetaFileForm::Extension && MetaFileDrawUseBounds();
             if (bounds) {
                 c = static_cast<double>(head.rclBounds.right) - head.rclBounds.left;
@@ -305,11 +306,10 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
             dc->SetViewportOrg(oldOrigin.x, oldOrigin.y);
             dc->SetViewportExt(oldViewportExt.cx, oldViewportExt.cy);
         } else if (emf) {
-            ::PlayEnhMetaFile(dc->m_hDC, emf, &dest);
+            ::PlayEnhMetaFile(dc->m_hDC, emf.get(), &dest);
         }
     }
     if (wmf) DeleteMetaFile(wmf);
-    if (emf) DeleteEnhMetaFile(emf);
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "classlib/Handles.h"
 #include "services/DbgDump.h"
 #include "services/RegAccess.h"
 #include "services/UseGdiPlus.h"
@@ -33,11 +34,12 @@ STDMETHODIMP ParvelleFactory::CreateInstance(IUnknown* outer, REFIID riid, void*
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    CParvelle* object = new (std::nothrow) CParvelle();
+    // The new object's own reference goes when `object` does: it lives on only if the query
+    // handed out another.
+    ComPtr<CParvelle> object;
+    object.Attach(new (std::nothrow) CParvelle());
     if (!object) return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
+    return object->QueryInterface(riid, ppv);
 }
 
 STDMETHODIMP ParvelleFactory::LockServer(BOOL lock) {
