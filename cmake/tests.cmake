@@ -6,6 +6,7 @@
 #   // test-timeout: SECONDS
 #   // test-rc: FILE.rc...          resource scripts linked into the test program (its own
 #                                   version resource, dialogs, icons)
+#   // test-page-server          run beside the local HTTP server of scripts/with-page-server
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -47,6 +48,7 @@ foreach(src ${VEL_TEST_FAKES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(fake_${name} ${src})
   target_link_options(fake_${name} PRIVATE -municode)
+  target_link_libraries(fake_${name} PRIVATE shell32)
   set_target_properties(fake_${name} PROPERTIES OUTPUT_NAME ${name}
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fakes)
   list(APPEND VEL_FAKE_TARGETS fake_${name})
@@ -86,6 +88,7 @@ foreach(src ${VEL_TEST_SOURCES})
   file(STRINGS ${src} cps REGEX "^// test-code-pages:[ ]*both")
   file(STRINGS ${src} serial REGEX "^// test-serial")
   file(STRINGS ${src} tmo REGEX "^// test-timeout:")
+  file(STRINGS ${src} pageserver REGEX "^// test-page-server")
   set(timeout 120)
   if(tmo)
     string(REGEX REPLACE "^// test-timeout:[ ]*([0-9]+).*" "\\1" timeout "${tmo}")
@@ -103,7 +106,12 @@ foreach(src ${VEL_TEST_SOURCES})
     else()
       list(APPEND env "LC_ALL=C.UTF-8")
     endif()
-    add_test(NAME ${tname} COMMAND ${target})
+    if(pageserver)
+      add_test(NAME ${tname} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-page-server ${CMAKE_SOURCE_DIR}/scripts/wine-run
+                                     $<TARGET_FILE:${target}>)
+    else()
+      add_test(NAME ${tname} COMMAND ${target})
+    endif()
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(serial)
