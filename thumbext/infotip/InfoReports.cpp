@@ -119,11 +119,14 @@ bool MayDeclareEncoding(const std::vector<BYTE>& bytes, int code) {
 
 // The text test after the archive test: the decoded text, and whether the raw bytes hold a zero.
 // Without mayDeclare (see MayDeclareEncoding) the declaration tests are known to fail.
-BOOL LooksLikeText(const CString& path, const CString& text, bool rawHasZero, bool mayDeclare = true) {
-    if (mayDeclare && (HasXmlDeclaration(text) || DetectDeclaredEncoding(text) != kEncUndecided)) return TRUE;
-    if (text.Find(L'\0') >= 0) return FALSE;
+BOOL LooksLikeText(const CString& path, const std::wstring& text, bool rawHasZero, bool mayDeclare = true) {
+    if (mayDeclare) {
+        const CString whole(text);
+        if (HasXmlDeclaration(whole) || DetectDeclaredEncoding(whole) != kEncUndecided) return TRUE;
+    }
+    if (text.find(L'\0') != std::wstring::npos) return FALSE;
     const long long s = F_Stat(path).GetSize();
-    const long long c = text.GetLength();
+    const long long c = static_cast<int>(text.size());
     if (!(s / 4 > 2 * c)) return TRUE;
     return rawHasZero ? FALSE : TRUE;
 }
@@ -193,7 +196,7 @@ BOOL IsTextFile(const CString& path) {
     if (ReadBoundedFile(path, bytes) ? IsZipHead(bytes) : IsZipHead(ReadHead(path, 10))) return FALSE;
     // The raw bytes are judged here, before the decoder takes them, so the file is read once.
     const bool rawHasZero = HasZeroByte(bytes);
-    return LooksLikeText(path, CString(DecodeText(std::move(bytes))), rawHasZero);
+    return LooksLikeText(path, DecodeText(std::move(bytes)), rawHasZero);
 }
 
 CString ReportTextFile(const CString& path) {
@@ -212,10 +215,10 @@ CString ReportIfTextFile(const CString& path) {
     if (!ReadBoundedFile(path, bytes)) return IsTextFile(path) ? ReportTextFile(path) : CString();
     if (IsZipHead(bytes)) return CString();
     int code = kEncUndecided;
-    const CString text(DecodeCopy(bytes, &code));
+    const std::wstring text = DecodeCopy(bytes, &code);
     if (!LooksLikeText(path, text, HasZeroByte(bytes), MayDeclareEncoding(bytes, code))) return CString();
     if (!FileExistsWS(path)) return L"ファイルが存在しません．TXT";
-    return TextReport(path, &bytes, text.str());
+    return TextReport(path, &bytes, text);
 }
 
 CString ReportTgaImage(const CString& path) {
