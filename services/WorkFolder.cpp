@@ -8,6 +8,7 @@
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
+#include "services/FVersion.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ std::wstring GetProgramPathWS() {
 }
 
 std::wstring GetProgramName() {
-    static const std::wstring name = GetFileNamePartWS(GetProgramPathWS());
+    static const std::wstring name = [] {
+        const std::wstring path = GetProgramPathWS();
+        std::wstring original = FVersion(path).OriginalFilename();
+        return original.empty() ? GetFileNamePartWS(path) : original;
+    }();
     return name;
 }
 
