@@ -4,6 +4,8 @@
 #   // test-code-pages: both    also run with LC_ALL=ja_JP.UTF-8 (ANSI code page 932)
 #   // test-serial              never run beside another test (shared registry keys etc.)
 #   // test-timeout: SECONDS
+#   // test-rc: FILE.rc...          resource scripts linked into the test program (its own
+#                                   version resource, dialogs, icons)
 #   // test-page-server          run beside the local HTTP server of scripts/with-page-server
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -11,6 +13,23 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 foreach(t gtest gtest_main)
   target_compile_options(${t} PRIVATE -w)
+endforeach()
+
+# Small DLLs whose only content is a version resource (or none), for the version readers.
+file(GLOB VEL_VERSION_FIXTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/version/*.rc)
+set(VEL_VERSION_DLLS)
+foreach(rc ${VEL_VERSION_FIXTURES} NONE)
+  if(rc STREQUAL "NONE")
+    set(name none)
+    set(srcs ${CMAKE_SOURCE_DIR}/tests/fixtures/version/Empty.c)
+  else()
+    get_filename_component(name ${rc} NAME_WE)
+    set(srcs ${CMAKE_SOURCE_DIR}/tests/fixtures/version/Empty.c ${rc})
+  endif()
+  add_library(ver_${name} SHARED ${srcs})
+  set_target_properties(ver_${name} PROPERTIES PREFIX "" OUTPUT_NAME ver_${name}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  list(APPEND VEL_VERSION_DLLS ver_${name})
 endforeach()
 
 set(VEL_TEST_HELPERS)
@@ -21,6 +40,20 @@ if(VEL_TEST_SUPPORT)
   set(VEL_TEST_HELPERS veltestsupport)
 endif()
 
+# Small programs that tests put in place of system commands: tests/fakes/NAME.cpp becomes
+# tests/fakes/NAME.exe beside the test programs, built before every test program.
+file(GLOB VEL_TEST_FAKES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+set(VEL_FAKE_TARGETS)
+foreach(src ${VEL_TEST_FAKES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(fake_${name} ${src})
+  target_link_options(fake_${name} PRIVATE -municode)
+  target_link_libraries(fake_${name} PRIVATE shell32)
+  set_target_properties(fake_${name} PROPERTIES OUTPUT_NAME ${name}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fakes)
+  list(APPEND VEL_FAKE_TARGETS fake_${name})
+endforeach()
+
 file(GLOB_RECURSE VEL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src ${VEL_TEST_SOURCES})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
@@ -28,7 +61,16 @@ foreach(src ${VEL_TEST_SOURCES})
   get_filename_component(name ${rel} NAME_WE)
   set(target t_${dir}_${name})
   string(REPLACE "/" "_" target ${target})
-  add_executable(${target} ${src})
+  file(STRINGS ${src} rcs REGEX "^// test-rc:")
+  set(rcfiles)
+  foreach(r ${rcs})
+    string(REGEX REPLACE "^// test-rc:[ ]*" "" r "${r}")
+    separate_arguments(r)
+    foreach(f ${r})
+      list(APPEND rcfiles ${CMAKE_SOURCE_DIR}/${f})
+    endforeach()
+  endforeach()
+  add_executable(${target} ${src} ${rcfiles})
   file(STRINGS ${src} links REGEX "^// test-link:")
   set(extra)
   foreach(l ${links})
@@ -38,6 +80,10 @@ foreach(src ${VEL_TEST_SOURCES})
   endforeach()
   target_link_libraries(${target} PRIVATE ${extra} ${VEL_TEST_HELPERS} velcore gtest_main gtest)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(${target} ${VEL_VERSION_DLLS})
+  if(VEL_FAKE_TARGETS)
+    add_dependencies(${target} ${VEL_FAKE_TARGETS})
+  endif()
 
   file(STRINGS ${src} cps REGEX "^// test-code-pages:[ ]*both")
   file(STRINGS ${src} serial REGEX "^// test-serial")
@@ -74,14 +120,8 @@ foreach(src ${VEL_TEST_SOURCES})
   endforeach()
 endforeach()
 
-# Stand-ins for System-folder programs whose Wine versions print nothing; scripts/ctest-in-wine
-# puts them into the test prefix's System folder.
-file(GLOB VEL_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
-foreach(src ${VEL_FAKE_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  add_executable(fake_${name} ${src})
-  target_link_options(fake_${name} PRIVATE -municode)
-  target_link_libraries(fake_${name} PRIVATE shell32)
-  set_target_properties(fake_${name} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY
-                                                ${CMAKE_BINARY_DIR}/tests/fakes)
-endforeach()
+# A thumbnail extractor (an in-process COM server) that the viewer's shell-client tests register.
+add_library(test_extractor SHARED tests/viewer/extractor/TestExtractor.cpp
+                                  tests/viewer/extractor/TestExtractor.def)
+set_target_properties(test_extractor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(test_extractor PRIVATE ole32 uuid gdi32)
