@@ -23,7 +23,7 @@ target_link_libraries(veltestmain PUBLIC velcore gtest)
 
 # Small DLLs whose only content is a version resource (or none), for the version readers.
 file(GLOB VEL_VERSION_FIXTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/version/*.rc)
-set(VEL_VERSION_DLLS)
+set(VEL_TEST_FIXTURE_TARGETS)
 foreach(rc ${VEL_VERSION_FIXTURES} NONE)
   if(rc STREQUAL "NONE")
     set(name none)
@@ -35,8 +35,16 @@ foreach(rc ${VEL_VERSION_FIXTURES} NONE)
   add_library(ver_${name} SHARED ${srcs})
   set_target_properties(ver_${name} PROPERTIES PREFIX "" OUTPUT_NAME ver_${name}
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  list(APPEND VEL_VERSION_DLLS ver_${name})
+  list(APPEND VEL_TEST_FIXTURE_TARGETS ver_${name})
 endforeach()
+
+# A program started through the library's wide entry point, as the dialog programs are.
+add_executable(vel_startapp WIN32 ${CMAKE_SOURCE_DIR}/tests/fixtures/app/StartApp.cpp
+                                  ${CMAKE_SOURCE_DIR}/tests/fixtures/app/StartApp.rc)
+target_link_libraries(vel_startapp PRIVATE variant_winmain velcore)
+target_link_options(vel_startapp PRIVATE -municode)
+set_target_properties(vel_startapp PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+list(APPEND VEL_TEST_FIXTURE_TARGETS vel_startapp)
 
 set(VEL_TEST_HELPERS)
 file(GLOB VEL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
@@ -91,7 +99,7 @@ foreach(src ${VEL_TEST_SOURCES})
   endif()
   target_link_libraries(${target} PRIVATE ${main} ${extra} ${VEL_TEST_HELPERS} velcore gtest)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_dependencies(${target} ${VEL_VERSION_DLLS})
+  add_dependencies(${target} ${VEL_TEST_FIXTURE_TARGETS})
   if(VEL_FAKE_TARGETS)
     add_dependencies(${target} ${VEL_FAKE_TARGETS})
   endif()
