@@ -47,14 +47,6 @@ public:
     List list;
 };
 
-void WriteSolidEmf(const std::wstring& file, COLORREF color) {
-    HDC rec = CreateEnhMetaFileW(nullptr, file.c_str(), nullptr, nullptr);
-    const RECT r = {0, 0, 100, 100};
-    UniqueGdi<HBRUSH> brush(CreateSolidBrush(color));
-    FillRect(rec, &r, brush.get());
-    UniqueEmf done(CloseEnhMetaFile(rec));
-}
-
 TEST(ODListBox, CreatesAFixedOwnerDrawnUnsortedListWithAnEdge) {
     ListHost<ODListBox> host;
     ASSERT_NE(host.list.m_hWnd, nullptr);
@@ -68,7 +60,7 @@ TEST(ODListBox, CreatesAFixedOwnerDrawnUnsortedListWithAnEdge) {
 TEST(ListBoxDocMF, OwnerDrawRequestsReachTheDocumentDrawing) {
     ScratchDir dir(L"listbox");
     const std::wstring emf = dir / L"pic.emf";
-    WriteSolidEmf(emf, kRed);
+    canvas::WriteSolidEmf(emf, kRed);
 
     ListHost<ListBoxDocMF> host;
     ListBoxDocMF& list = host.list;
