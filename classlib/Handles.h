@@ -7,6 +7,7 @@
 //   UniqueRegKey   registry keys (empty: null; the predefined roots are never closed)
 //   UniqueGdi<T>   GDI objects (fonts, brushes, pens, bitmaps, regions, palettes)
 //   UniqueEmf      enhanced metafile handles; UniqueDC a memory or information context
+//   UniqueIcon     icons and cursors made or handed over to the caller (DestroyIcon)
 //   ComPtr         COM interface pointers (the platform's own smart pointer)
 #pragma once
 
@@ -62,6 +63,12 @@ struct DCTraits {
     static void Close(Type h) { ::DeleteDC(h); }
 };
 
+struct IconTraits {
+    using Type = HICON;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::DestroyIcon(h); }
+};
+
 template <class Traits>
 class UniqueOwner {
 public:
@@ -111,3 +118,4 @@ template <class T>
 using UniqueGdi = handles::UniqueOwner<handles::GdiTraits<T>>;
 using UniqueEmf = handles::UniqueOwner<handles::EmfTraits>;
 using UniqueDC = handles::UniqueOwner<handles::DCTraits>;
+using UniqueIcon = handles::UniqueOwner<handles::IconTraits>;

@@ -6,6 +6,7 @@
 #   // test-timeout: SECONDS
 #   // test-rc: FILE.rc...          resource scripts linked into the test program (its own
 #                                   version resource, dialogs, icons)
+#   // test-page-server          run beside the local HTTP server of scripts/with-page-server
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -47,6 +48,20 @@ if(VEL_TEST_SUPPORT)
   set(VEL_TEST_HELPERS veltestsupport)
 endif()
 
+# Small programs that tests put in place of system commands: tests/fakes/NAME.cpp becomes
+# tests/fakes/NAME.exe beside the test programs, built before every test program.
+file(GLOB VEL_TEST_FAKES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+set(VEL_FAKE_TARGETS)
+foreach(src ${VEL_TEST_FAKES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(fake_${name} ${src})
+  target_link_options(fake_${name} PRIVATE -municode)
+  target_link_libraries(fake_${name} PRIVATE shell32)
+  set_target_properties(fake_${name} PROPERTIES OUTPUT_NAME ${name}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fakes)
+  list(APPEND VEL_FAKE_TARGETS fake_${name})
+endforeach()
+
 file(GLOB_RECURSE VEL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src ${VEL_TEST_SOURCES})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
@@ -74,10 +89,14 @@ foreach(src ${VEL_TEST_SOURCES})
   target_link_libraries(${target} PRIVATE ${extra} ${VEL_TEST_HELPERS} velcore gtest_main gtest)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${target} ${VEL_TEST_FIXTURE_TARGETS})
+  if(VEL_FAKE_TARGETS)
+    add_dependencies(${target} ${VEL_FAKE_TARGETS})
+  endif()
 
   file(STRINGS ${src} cps REGEX "^// test-code-pages:[ ]*both")
   file(STRINGS ${src} serial REGEX "^// test-serial")
   file(STRINGS ${src} tmo REGEX "^// test-timeout:")
+  file(STRINGS ${src} pageserver REGEX "^// test-page-server")
   set(timeout 120)
   if(tmo)
     string(REGEX REPLACE "^// test-timeout:[ ]*([0-9]+).*" "\\1" timeout "${tmo}")
@@ -95,7 +114,12 @@ foreach(src ${VEL_TEST_SOURCES})
     else()
       list(APPEND env "LC_ALL=C.UTF-8")
     endif()
-    add_test(NAME ${tname} COMMAND ${target})
+    if(pageserver)
+      add_test(NAME ${tname} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-page-server ${CMAKE_SOURCE_DIR}/scripts/wine-run
+                                     $<TARGET_FILE:${target}>)
+    else()
+      add_test(NAME ${tname} COMMAND ${target})
+    endif()
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(serial)
@@ -103,3 +127,9 @@ foreach(src ${VEL_TEST_SOURCES})
     endif()
   endforeach()
 endforeach()
+
+# A thumbnail extractor (an in-process COM server) that the viewer's shell-client tests register.
+add_library(test_extractor SHARED tests/viewer/extractor/TestExtractor.cpp
+                                  tests/viewer/extractor/TestExtractor.def)
+set_target_properties(test_extractor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(test_extractor PRIVATE ole32 uuid gdi32)

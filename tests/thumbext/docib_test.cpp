@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "classlib/Handles.h"
 #include "foundation/Folders.h"
@@ -172,4 +173,64 @@ TEST_F(DocIBChoice, BitmapsHaveTheRequestedSizeAndAMissingDocumentHasNone) {
     SIZE size{0, 0};
     EXPECT_EQ(nullptr, missing.GetBitmap(&size));
     EXPECT_EQ(nullptr, missing.GetFileIcon(32));
+}
+
+namespace {
+
+// The 32-bit pixels of a bitmap, top row first.
+std::vector<DWORD> Pixels(HBITMAP bmp) {
+    BITMAP bm{};
+    GetObjectW(bmp, sizeof(bm), &bm);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = -bm.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> px(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bmp, 0, bm.bmHeight, px.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    return px;
+}
+
+std::vector<DWORD> ThumbnailPixels(const std::wstring& doc, SIZE size) {
+    DocIB ib(CString(doc.c_str()));
+    HBITMAP bmp = ib.GetBitmap(&size);
+    if (!bmp) return {};
+    std::vector<DWORD> px = Pixels(bmp);
+    DeleteObject(bmp);
+    return px;
+}
+
+}  // namespace
+
+// A background drawn before is given again pixel for pixel; each encoding keeps its own frame,
+// and the memory of backgrounds stays bounded however many sizes are asked for.
+TEST_F(DocIBChoice, RememberedBackgroundsGiveTheSamePixels) {
+    const std::wstring utf8 = Doc(L"u.txt"), sjis = Doc(L"s.txt");
+    WriteBytes(utf8, "line \xE6\x97\xA5\xE6\x9C\xAC\r\n");
+    WriteBytes(sjis, "line \x93\xFA\x96\x7B\r\n");
+    for (SIZE size : {SIZE{0, 0}, SIZE{96, 64}}) {
+        ForgetThumbnailBackgrounds();
+        const std::vector<DWORD> drawn = ThumbnailPixels(utf8, size);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn, ThumbnailPixels(utf8, size)) << size.cx;
+        EXPECT_EQ(drawn, ThumbnailPixels(utf8, size)) << size.cx;
+
+        ForgetThumbnailBackgrounds();
+        const std::vector<DWORD> other = ThumbnailPixels(sjis, size);
+        EXPECT_EQ(other, ThumbnailPixels(sjis, size)) << size.cx;
+        // The top-left pixel lies on the encoding frame.
+        ASSERT_FALSE(other.empty());
+        EXPECT_NE(drawn[0], other[0]);
+        EXPECT_EQ(drawn, ThumbnailPixels(utf8, size)) << size.cx;
+    }
+    for (int side = 20; side < 60; ++side) {
+        DocIB ib(CString(utf8.c_str()));
+        const SIZE size{side, side};
+        DeleteObject(ib.GetBitmap(&size));
+    }
+    EXPECT_LE(RememberedBackgroundCount(), 16u);
 }

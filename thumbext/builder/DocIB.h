@@ -4,6 +4,7 @@
 // text encoding, the picture fitted in, and optionally the shell's icon in the corner.
 #pragma once
 #include <windows.h>
+#include "classlib/CDC.h"
 #include "classlib/CString.h"
 
 // Colour of the encoding frame for an encoding code; CLR_INVALID for a code that draws none.
@@ -16,6 +17,15 @@ COLORREF KindBackgroundColor(const CString& path, COLORREF window);
 int IconSideFor(int m);
 // The size a thumbnail is drawn at: (0, 0) stands for 600 x 600; anything else as given.
 SIZE ThumbnailSize(const SIZE& requested);
+
+// Paints the background of a thumbnail into memory (a context with a width x height bitmap
+// selected): the fill, the raised frame and, unless frame is CLR_INVALID, the encoding frame.
+// Backgrounds drawn before are copied from memory, pixel for pixel, instead of drawn again.
+void PaintThumbnailBackground(CDC& memory, int width, int height, COLORREF background, COLORREF frame,
+                              int frameWidth);
+// For tests: forgets the backgrounds kept; how many are kept.
+void ForgetThumbnailBackgrounds();
+size_t RememberedBackgroundCount();
 
 // The info tip of a file that does not exist.
 inline constexpr wchar_t kMissingFileTip[] = L"ファイルが存在しません";

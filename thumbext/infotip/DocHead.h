@@ -32,6 +32,11 @@ int DetectTextEncodingFile(const wchar_t* path);
 // past its head only when the head does not decide. `fromMark` tells that the code is
 // DetectBomCode's.
 int DetectTextEncoding(const wchar_t* path, BOOL* fromMark = nullptr);
+// DetectTextEncoding keeps what it found for a file that it read, by path, size and
+// modification time, and gives it again without reading while those stay the same.
+// Forgetting is for tests; the count is of the files kept.
+void ForgetRememberedEncodings();
+size_t RememberedEncodingCount();
 // The same code for a file whose bytes ReadBoundedFile gave, without reading it again. The
 // whole-file test runs on the bytes in place, so they are used up.
 int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOOL* fromMark = nullptr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "classlib/CArchive.h"
@@ -102,9 +103,33 @@ CString GetLongPath(const CString& path) {
 }
 
 CString GetTempFolder() {
+    // The system's answer in its long form costs a lookup of every level of the folder, and the
+    // thumbnail road asks several times a picture. It is kept for the variables the system
+    // derives it from, while the folder exists.
+    static std::mutex lock;
+    static std::wstring knownKey;
+    static CString knownResult;
+    std::wstring key;
+    for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+        wchar_t value[MAX_PATH + 1] = L"";
+        const DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH + 1);
+        // A value too long for the buffer is never taken for a known one.
+        key += n <= MAX_PATH ? value : L"\x01";
+        key += L'\n';
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!knownResult.IsEmpty() && knownKey == key && FolderExistsWS(knownResult)) return knownResult;
+    }
     std::wstring temp = AskForPath([](wchar_t* buf, DWORD size) { return GetTempPathW(size, buf); });
     if (temp.empty()) return CString();
-    return GetLongPath(CString(temp));
+    const CString result = GetLongPath(CString(temp));
+    if (FolderExistsWS(result)) {
+        std::lock_guard<std::mutex> hold(lock);
+        knownKey = key;
+        knownResult = result;
+    }
+    return result;
 }
 
 BOOL TouchFile(const CString& path, __time64_t t) {
