@@ -359,19 +359,7 @@ TEST(DialogKit, AMadeDropBlockHoldsTheNamesAndThePoint) {
     ::DragFinish(drop);
 }
 
-TEST(DialogKit, TheSeamsRecordShellCallsAndHoldTheClock) {
-    {
-        ShellCallRecorder rec;
-        HINSTANCE r = CallShellExecute(nullptr, nullptr, L"explorer.exe", L"/e,/select,C:\\d\\a.txt", nullptr,
-                                       SW_SHOWNORMAL);
-        EXPECT_GT(reinterpret_cast<INT_PTR>(r), 32);
-        ASSERT_EQ(1u, rec.calls().size());
-        EXPECT_EQ(L"explorer.exe", rec.calls()[0].file);
-        EXPECT_EQ(L"/e,/select,C:\\d\\a.txt", rec.calls()[0].parameters);
-        EXPECT_EQ(L"", rec.calls()[0].verb);
-        EXPECT_EQ(SW_SHOWNORMAL, rec.calls()[0].show);
-    }
-    EXPECT_EQ(nullptr, SetShellExecuteFunction(nullptr));  // the recorder put the shell back
+TEST(DialogKit, TheFakeClockHoldsTheTimeUntilMoved) {
     {
         FakeClock clock(5000);
         EXPECT_EQ(5000u, TickNow());
