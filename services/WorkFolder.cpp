@@ -8,6 +8,7 @@
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
+#include "services/FVersion.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ std::wstring GetProgramPathWS() {
 }
 
 std::wstring GetProgramName() {
-    static const std::wstring name = GetFileNamePartWS(GetProgramPathWS());
+    static const std::wstring name = [] {
+        const std::wstring original = FVersion(GetProgramPathWS()).OriginalFilename();
+        return original.empty() ? GetFileNamePartWS(GetProgramPathWS()) : original;
+    }();
     return name;
 }
 
