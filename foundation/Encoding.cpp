@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -186,9 +187,13 @@ int GuessEncoding(const std::vector<unsigned char>& buffer) {
     return good ? kEncUtf8 : kEncUndecided;
 }
 
-std::wstring DecodeText(std::vector<unsigned char> bytes) {
+std::wstring DecodeText(std::vector<unsigned char> bytes) { return DecodeText(std::move(bytes), nullptr); }
+
+std::wstring DecodeText(std::vector<unsigned char> bytes, int* codeOut) {
+    if (codeOut) *codeOut = kEncUndecided;
     try {
         const int code = DetectEncoding(bytes);
+        if (codeOut) *codeOut = code;
         switch (code) {
             case kEncUtf16BE:
                 for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);

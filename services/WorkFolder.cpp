@@ -33,15 +33,14 @@ std::wstring GetProgramPathWS() {
         return true;
     }();
     (void)noted;
-    wchar_t buf[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
+    return GetModuleFilePath(nullptr);
 }
 
 std::wstring GetProgramName() {
     static const std::wstring name = [] {
-        const std::wstring original = FVersion(GetProgramPathWS()).OriginalFilename();
-        return original.empty() ? GetFileNamePartWS(GetProgramPathWS()) : original;
+        const std::wstring path = GetProgramPathWS();
+        std::wstring original = FVersion(path).OriginalFilename();
+        return original.empty() ? GetFileNamePartWS(path) : original;
     }();
     return name;
 }

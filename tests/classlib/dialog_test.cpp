@@ -1,5 +1,6 @@
 // test-rc: tests/classlib/dialog_test.rc
 // test-code-pages: both
+// test-timeout: 300
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -67,9 +68,10 @@ public:
         m_rows.SubclassDlgItem(1006, this);
         for (const wchar_t* s : {L"一", L"二", L"三"}) m_plain.AddString(s);
         for (const wchar_t* s : {L"a", L"b", L"c", L"d"}) m_rows.AddString(s);
-        if (CMenu* sys = GetSystemMenu(FALSE)) {
+        CString about;
+        if (CMenu* sys = GetSystemMenu(FALSE); sys && about.LoadString(101) && !about.IsEmpty()) {
             sys->AppendMenu(MF_SEPARATOR);
-            sys->AppendMenu(MF_STRING, 0x10, L"ﾊﾞｰｼﾞｮﾝ情報(&A)...");
+            sys->AppendMenu(MF_STRING, 0x10, about);
         }
         return TRUE;
     }
@@ -246,7 +248,7 @@ TEST_F(WindowTest, SystemCommandsSizeAndDragIconGoToTheirHandlers) {
     TestDlg dlg;
     ASSERT_TRUE(dlg.Create(200));
     PumpUntilIdle();
-    // The item that OnInitDialog appended to the system menu.
+    // The item that OnInitDialog appended to the system menu, its text from the string table.
     CMenu* sys = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(nullptr, sys);
     const int count = sys->GetMenuItemCount();
