@@ -9,7 +9,7 @@
 
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "classlib/CFile.h"
 #include "classlib/CFileFind.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "classlib/Gdi.h"
-#include "tests/thumbext/EmfRecords.h"
+#include "tests/support/EmfRecords.h"
 
 namespace {
 

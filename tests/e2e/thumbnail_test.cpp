@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "classlib/Handles.h"
-#include "tests/services/IniTestSupport.h"
-#include "tests/tools/HostRun.h"
+#include "tests/support/IniTestSupport.h"
+#include "tests/support/HostRun.h"
 #include "thumbext/picture/CachePath.h"
 #include "tests/thumbext/TipPieces.h"
 

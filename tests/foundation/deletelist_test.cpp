@@ -16,7 +16,7 @@
 #include "classlib/CObject.h"
 #include "foundation/DeleteList.h"
 #include "services/ServiceReporting.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTimes.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/EncodingFile.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/RetryPause.h"
 
 namespace {

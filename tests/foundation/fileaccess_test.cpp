@@ -9,7 +9,7 @@
 #include "classlib/CFile.h"
 #include "foundation/FileAccess.h"
 #include "foundation/Folders.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/ByteFixtures.h"
 #include "tests/support/FileTimes.h"
 #include "tests/support/RetryPause.h"

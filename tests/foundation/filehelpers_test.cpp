@@ -26,7 +26,7 @@
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
 #include "foundation/TextFile.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RetryPause.h"
 

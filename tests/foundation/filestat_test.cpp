@@ -9,7 +9,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/FileStat.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

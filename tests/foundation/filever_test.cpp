@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/FileVer.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/VersionBlock.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "classlib/CFile.h"
 #include "foundation/FileAccess.h"
 #include "foundation/TextFile.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/ByteFixtures.h"
 #include "tests/support/RetryPause.h"
 

@@ -14,7 +14,7 @@
 #include "classlib/AppCore.h"
 #include "classlib/Geometry.h"
 #include "services/ProfileCache.h"
-#include "tests/services/ChildTests.h"
+#include "tests/support/ChildTests.h"
 
 inline void PrintTo(const CRect& r, std::ostream* os) {
     *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";

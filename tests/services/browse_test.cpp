@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "services/Browse.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "classlib/Gdi.h"
 #include "services/Draw3D.h"
 #include "services/UseGdiPlus.h"
-#include "tests/services/ChildTests.h"
+#include "tests/support/ChildTests.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "services/Log.h"
 #include "services/ProfileCache.h"
 #include "services/ProfileINI.h"
-#include "tests/services/IniTestSupport.h"
+#include "tests/support/IniTestSupport.h"
 
 using namespace initest;
 

@@ -14,8 +14,8 @@
 #include "foundation/Escape.h"
 #include "services/ExtLists.h"
 #include "services/RollBack.h"
-#include "tests/services/IniTestSupport.h"
-#include "tests/services/RegStateSupport.h"
+#include "tests/support/IniTestSupport.h"
+#include "tests/support/RegStateSupport.h"
 
 using regstate::RegKeyExists;
 using regstate::RegSetText;

@@ -10,8 +10,8 @@
 #include "classlib/CFile.h"
 #include "foundation/FileWait.h"
 #include "services/SettingsFolder.h"
-#include "tests/foundation/ScratchDir.h"
-#include "tests/services/RegStateSupport.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/RegStateSupport.h"
 
 using regstate::RegState;
 using regstate::SzState;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "services/FVersion.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/StderrCapture.h"
 #include "tests/support/VersionBlock.h"
 

@@ -9,7 +9,7 @@
 
 #include "foundation/TextFile.h"
 #include "services/HttpRequest.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/services/PageServer.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "classlib/CWnd.h"
 #include "services/Message.h"
 #include "services/MessageDisplay.h"
-#include "tests/services/ChildTests.h"
+#include "tests/support/ChildTests.h"
 #include "tests/services/CountingReporter.h"
 #include "tests/support/MainWindowApp.h"
 

@@ -9,7 +9,7 @@
 #include "classlib/Handles.h"
 #include "foundation/TextFile.h"
 #include "services/PageCompare.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

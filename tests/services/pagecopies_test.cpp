@@ -7,7 +7,7 @@
 
 #include "classlib/Handles.h"
 #include "services/PageCopies.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

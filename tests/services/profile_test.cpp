@@ -15,7 +15,7 @@
 #include "classlib/CWnd.h"
 #include "services/Profile.h"
 #include "services/ProfileCache.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/services/ProfileTestSupport.h"
 
 using namespace profiletest;

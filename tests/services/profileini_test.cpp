@@ -22,7 +22,7 @@
 #include "services/Profile.h"
 #include "services/ProfileINI.h"
 #include "services/SettingsFolder.h"
-#include "tests/services/IniTestSupport.h"
+#include "tests/support/IniTestSupport.h"
 #include "tests/support/FileTimes.h"
 
 using namespace initest;

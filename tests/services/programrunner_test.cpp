@@ -18,7 +18,7 @@
 #include "services/ProgramRunner.h"
 #include "services/ShellCall.h"
 #include "services/WorkFolder.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/services/LogFiles.h"
 #include "tests/support/ChildProcess.h"
 

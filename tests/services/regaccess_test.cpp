@@ -12,7 +12,7 @@
 
 #include "classlib/Handles.h"
 #include "services/RegAccess.h"
-#include "tests/services/RegStateSupport.h"
+#include "tests/support/RegStateSupport.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "classlib/AppCore.h"
 #include "services/Profile.h"
 #include "services/RollBack.h"
-#include "tests/foundation/ScratchDir.h"
-#include "tests/services/RegStateSupport.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/RegStateSupport.h"
 
 using namespace regstate;
 

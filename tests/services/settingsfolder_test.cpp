@@ -14,7 +14,7 @@
 #include "foundation/Folders.h"
 #include "services/Profile.h"
 #include "services/SettingsFolder.h"
-#include "tests/services/IniTestSupport.h"
+#include "tests/support/IniTestSupport.h"
 
 using namespace initest;
 

@@ -18,7 +18,7 @@
 #include "services/ProgramRunner.h"
 #include "services/UpdateCheck.h"
 #include "services/UserAgent.h"
-#include "tests/services/IniTestSupport.h"
+#include "tests/support/IniTestSupport.h"
 #include "tests/services/PageServer.h"
 
 using namespace initest;

@@ -11,7 +11,7 @@
 
 #include "classlib/Handles.h"
 #include "classlib/GdiObjects.h"
-#include "tests/thumbext/EmfRecords.h"
+#include "tests/support/EmfRecords.h"
 
 namespace docpic {
 

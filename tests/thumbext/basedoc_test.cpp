@@ -13,7 +13,7 @@
 #include "classlib/Handles.h"
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/DocPictureProbe.h"
 #include "thumbext/document/BaseDoc.h"

@@ -18,7 +18,7 @@
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
 #include "foundation/Split.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/thumbext/DocBytes.h"
 #include "tests/thumbext/DocPictureProbe.h"
 #include "thumbext/document/BDocCSV.h"

@@ -10,8 +10,8 @@
 
 #include "classlib/CFile.h"
 #include "foundation/Folders.h"
-#include "tests/foundation/ScratchDir.h"
-#include "tests/services/IniTestSupport.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/IniTestSupport.h"
 #include "tests/support/FileTimes.h"
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/picture/CachePath.h"

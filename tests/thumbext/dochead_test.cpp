@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "foundation/Encoding.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/FileTimes.h"
 #include "thumbext/infotip/DocHead.h"
 #include "thumbext/picture/ReadLimit.h"

@@ -10,7 +10,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/Folders.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/builder/DocIB.h"

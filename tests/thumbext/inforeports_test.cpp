@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/RetryPause.h"
 #include "thumbext/infotip/InfoReports.h"
 #include "tests/thumbext/DocBytes.h"

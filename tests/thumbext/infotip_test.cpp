@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "foundation/NumText.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "thumbext/builder/DocIB.h"
 #include "tests/thumbext/TipPieces.h"
 

@@ -19,9 +19,9 @@
 #include "foundation/Paths.h"
 #include "services/Env.h"
 #include "services/SettingsFolder.h"
-#include "tests/foundation/ScratchDir.h"
-#include "tests/services/IniTestSupport.h"
-#include "tests/thumbext/EmfRecords.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/IniTestSupport.h"
+#include "tests/support/EmfRecords.h"
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/picture/MetaFile.h"
 

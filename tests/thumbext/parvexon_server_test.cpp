@@ -10,7 +10,7 @@
 
 #include "classlib/Handles.h"
 #include "services/UseGdiPlus.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "thumbext/server/ClassFactory.h"
 #include "thumbext/server/Exports.h"
 #include "thumbext/server/Parvelle.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/RetryPause.h"
 #include "thumbext/picture/MetaFile.h"
 

@@ -14,9 +14,9 @@
 
 #include "classlib/Handles.h"
 #include "classlib/Gdi.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/thumbext/DocBytes.h"
-#include "tests/thumbext/EmfRecords.h"
+#include "tests/support/EmfRecords.h"
 #include "thumbext/picture/ReadLimit.h"
 #include "thumbext/document/TextToEmf.h"
 

@@ -8,7 +8,7 @@
 
 #include "classlib/Handles.h"
 #include "services/ExtLists.h"
-#include "tests/tools/HostRun.h"
+#include "tests/support/HostRun.h"
 
 namespace {
 

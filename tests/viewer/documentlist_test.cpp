@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "classlib/Handles.h"
-#include "tests/foundation/ScratchDir.h"
-#include "tests/services/ChildTests.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/ChildTests.h"
 #include "thumbext/picture/CachePath.h"
 #include "viewer/DocumentList.h"
 #include "viewer/ODListBox.h"

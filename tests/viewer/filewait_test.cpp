@@ -16,7 +16,7 @@
 #include "classlib/Handles.h"
 #include "foundation/FileWait.h"
 #include "services/SettingsFolder.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/RetryPause.h"
 #include "tests/support/MainWindowApp.h"
 #include "viewer/FileWaitViewer.h"

@@ -9,7 +9,7 @@
 
 #include "classlib/CWnd.h"
 #include "classlib/Handles.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/viewer/Canvas.h"
 #include "viewer/DocumentList.h"
 #include "viewer/ODListBox.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "viewer/ListFile.h"
 
 namespace {

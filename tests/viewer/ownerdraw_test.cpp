@@ -11,8 +11,8 @@
 
 #include "classlib/CWnd.h"
 #include "services/Env.h"
-#include "tests/foundation/ScratchDir.h"
-#include "tests/services/IniTestSupport.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/IniTestSupport.h"
 #include "tests/viewer/Canvas.h"
 #include "thumbext/picture/CachePath.h"
 #include "viewer/OwnerDraw.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "classlib/CArray.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/viewer/Canvas.h"
 #include "thumbext/picture/MetaFile.h"
 #include "viewer/DImageS.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "classlib/Handles.h"
-#include "tests/foundation/ScratchDir.h"
-#include "tests/tools/HostRun.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/HostRun.h"
 #include "viewer/DImageS.h"
 #include "viewer/DrawInRect.h"
 #include "viewer/ShellPicture.h"

@@ -15,7 +15,7 @@
 #include "classlib/Handles.h"
 #include "foundation/Folders.h"
 #include "services/SettingsFolder.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 namespace initest {
 
