@@ -12,38 +12,38 @@ public:
     CString() = default;
     CString(const CString&) = default;
     CString(CString&&) noexcept = default;
-    CString(const wchar_t* s) : s_(s ? s : L"") {}
-    CString(const wchar_t* s, int len) : s_(s ? std::wstring(s, len > 0 ? len : 0) : std::wstring()) {}
-    CString(wchar_t ch, int repeat = 1) : s_(repeat > 0 ? repeat : 0, ch) {}
-    CString(const std::wstring& s) : s_(s) {}
+    CString(const wchar_t* s) : m_s(s ? s : L"") {}
+    CString(const wchar_t* s, int len) : m_s(s ? std::wstring(s, len > 0 ? len : 0) : std::wstring()) {}
+    CString(wchar_t ch, int repeat = 1) : m_s(repeat > 0 ? repeat : 0, ch) {}
+    CString(const std::wstring& s) : m_s(s) {}
     // A narrow text is taken in the ANSI code page, as the class library does.
     explicit CString(const char* s);
 
     CString& operator=(const CString&) = default;
     CString& operator=(CString&&) noexcept = default;
     CString& operator=(const wchar_t* s) {
-        s_ = s ? s : L"";
+        m_s = s ? s : L"";
         return *this;
     }
     CString& operator=(wchar_t ch) {
-        s_.assign(1, ch);
+        m_s.assign(1, ch);
         return *this;
     }
     CString& operator=(const std::wstring& s) {
-        s_ = s;
+        m_s = s;
         return *this;
     }
 
-    operator LPCWSTR() const { return s_.c_str(); }
-    LPCWSTR GetString() const { return s_.c_str(); }
-    const std::wstring& str() const { return s_; }
+    operator LPCWSTR() const { return m_s.c_str(); }
+    LPCWSTR GetString() const { return m_s.c_str(); }
+    const std::wstring& str() const { return m_s; }
 
-    int GetLength() const { return static_cast<int>(s_.size()); }
-    BOOL IsEmpty() const { return s_.empty(); }
-    void Empty() { s_.clear(); }
-    wchar_t GetAt(int i) const { return (i >= 0 && i < GetLength()) ? s_[i] : L'\0'; }
+    int GetLength() const { return static_cast<int>(m_s.size()); }
+    BOOL IsEmpty() const { return m_s.empty(); }
+    void Empty() { m_s.clear(); }
+    wchar_t GetAt(int i) const { return (i >= 0 && i < GetLength()) ? m_s[i] : L'\0'; }
     void SetAt(int i, wchar_t ch) {
-        if (i >= 0 && i < GetLength()) s_[i] = ch;
+        if (i >= 0 && i < GetLength()) m_s[i] = ch;
     }
     wchar_t operator[](int i) const { return GetAt(i); }
 
@@ -99,26 +99,26 @@ public:
     // newLength < 0: the text ends at the first NUL of the buffer.
     void ReleaseBuffer(int newLength = -1);
     void Preallocate(int length) {
-        if (length > 0) s_.reserve(length);
+        if (length > 0) m_s.reserve(length);
     }
 
     CString& operator+=(const CString& s) {
-        s_ += s.s_;
+        m_s += s.m_s;
         return *this;
     }
     CString& operator+=(const wchar_t* s) {
-        if (s) s_ += s;
+        if (s) m_s += s;
         return *this;
     }
     CString& operator+=(wchar_t ch) {
-        s_ += ch;
+        m_s += ch;
         return *this;
     }
     CString& Append(const wchar_t* s, int len) {
-        if (s && len > 0) s_.append(s, len);
+        if (s && len > 0) m_s.append(s, len);
         return *this;
     }
-    void AppendChar(wchar_t ch) { s_ += ch; }
+    void AppendChar(wchar_t ch) { m_s += ch; }
 
     friend CString operator+(const CString& a, const CString& b) {
         CString r(a);
@@ -146,17 +146,17 @@ public:
         return r;
     }
 
-    friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
     friend bool operator==(const CString& a, const wchar_t* b) { return a.Compare(b) == 0; }
     friend bool operator==(const wchar_t* a, const CString& b) { return b.Compare(a) == 0; }
     friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }
     friend bool operator!=(const CString& a, const wchar_t* b) { return !(a == b); }
     friend bool operator!=(const wchar_t* a, const CString& b) { return !(b == a); }
-    friend bool operator<(const CString& a, const CString& b) { return a.s_ < b.s_; }
-    friend bool operator>(const CString& a, const CString& b) { return a.s_ > b.s_; }
-    friend bool operator<=(const CString& a, const CString& b) { return a.s_ <= b.s_; }
-    friend bool operator>=(const CString& a, const CString& b) { return a.s_ >= b.s_; }
+    friend bool operator<(const CString& a, const CString& b) { return a.m_s < b.m_s; }
+    friend bool operator>(const CString& a, const CString& b) { return a.m_s > b.m_s; }
+    friend bool operator<=(const CString& a, const CString& b) { return a.m_s <= b.m_s; }
+    friend bool operator>=(const CString& a, const CString& b) { return a.m_s >= b.m_s; }
 
 private:
-    std::wstring s_;
+    std::wstring m_s;
 };

@@ -84,37 +84,37 @@ public:
     using Type = typename Traits::Type;
 
     UniqueOwner() = default;
-    explicit UniqueOwner(Type h) : h_(h) {}
+    explicit UniqueOwner(Type h) : m_h(h) {}
     ~UniqueOwner() { reset(); }
     UniqueOwner(const UniqueOwner&) = delete;
     UniqueOwner& operator=(const UniqueOwner&) = delete;
-    UniqueOwner(UniqueOwner&& o) noexcept : h_(o.release()) {}
+    UniqueOwner(UniqueOwner&& o) noexcept : m_h(o.release()) {}
     UniqueOwner& operator=(UniqueOwner&& o) noexcept {
         if (this != &o) reset(o.release());
         return *this;
     }
 
-    Type get() const { return h_; }
+    Type get() const { return m_h; }
     // True when a handle is held; a null value also counts as empty for the owners whose empty
     // value is INVALID_HANDLE_VALUE, since some APIs answer null for failure.
-    bool valid() const { return h_ != Traits::Empty() && h_ != Type(); }
+    bool valid() const { return m_h != Traits::Empty() && m_h != Type(); }
     explicit operator bool() const { return valid(); }
 
     // Closes what is held and takes h.
     void reset(Type h = Traits::Empty()) {
-        if (valid()) Traits::Close(h_);
-        h_ = h;
+        if (valid()) Traits::Close(m_h);
+        m_h = h;
     }
     // Hands the handle to the caller, who closes it.
-    Type release() { return std::exchange(h_, Traits::Empty()); }
+    Type release() { return std::exchange(m_h, Traits::Empty()); }
     // For APIs that answer through a pointer: closes what is held first.
     Type* put() {
         reset();
-        return &h_;
+        return &m_h;
     }
 
 private:
-    Type h_ = Traits::Empty();
+    Type m_h = Traits::Empty();
 };
 
 }  // namespace handles

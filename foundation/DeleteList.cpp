@@ -118,7 +118,7 @@ using CleanupRule = bool (*)(const std::wstring& path, __time64_t now, __int64 a
 // the name of the current one, and records appended to it this hour must not go with it.
 class CleanupList : public DelFF_E {
 public:
-    explicit CleanupList(CleanupRule rule) : DelFF_E(NoLinks{}), rule_(rule) {}
+    explicit CleanupList(CleanupRule rule) : DelFF_E(NoLinks{}), m_rule(rule) {}
     ~CleanupList() override {
         CopyPairs();
         DeleteAll();
@@ -126,28 +126,28 @@ public:
 
     // The path with the age it must still have when the list acts (the greater of two asks).
     void AddAged(const std::wstring& path, __int64 ageSeconds) {
-        std::lock_guard<std::mutex> guard(agesLock_);
-        auto it = ages_.find(path);
-        if (it == ages_.end() || ageSeconds > it->second) ages_[path] = ageSeconds;
+        std::lock_guard<std::mutex> guard(m_agesLock);
+        auto it = m_ages.find(path);
+        if (it == m_ages.end() || ageSeconds > it->second) m_ages[path] = ageSeconds;
     }
 
     BOOL DeleteAll() override {
         __time64_t now = _time64(nullptr);
         std::vector<std::wstring> keep;
         {
-            std::lock_guard<std::mutex> guard(agesLock_);
-            for (const auto& [path, age] : ages_)
-                if (rule_(path, now, age)) keep.push_back(path);
-            ages_.clear();
+            std::lock_guard<std::mutex> guard(m_agesLock);
+            for (const auto& [path, age] : m_ages)
+                if (m_rule(path, now, age)) keep.push_back(path);
+            m_ages.clear();
         }
         AddFiles(keep);
         return DelFF_E::DeleteAll();
     }
 
 private:
-    CleanupRule rule_;
-    std::mutex agesLock_;
-    std::map<std::wstring, __int64> ages_;
+    CleanupRule m_rule;
+    std::mutex m_agesLock;
+    std::map<std::wstring, __int64> m_ages;
 };
 
 bool IsOldEnough(const F_Stat& st, __time64_t now, __int64 seconds) {
@@ -195,44 +195,44 @@ DelFF_E::~DelFF_E() {
 }
 
 BOOL DelFF_E::AddFile(const std::wstring& path) {
-    std::lock_guard<std::mutex> guard(lock_);
-    paths_.push_back(path);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_paths.push_back(path);
     return TRUE;
 }
 
 BOOL DelFF_E::AddFile(const wchar_t* path) { return AddFile(std::wstring(path ? path : L"")); }
 
 BOOL DelFF_E::AddFiles(std::vector<std::wstring>& paths) {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& p : paths) paths_.push_back(std::move(p));
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& p : paths) m_paths.push_back(std::move(p));
     paths.clear();
     return TRUE;
 }
 
 BOOL DelFF_E::AddPair(const std::wstring& path, const std::wstring& target) {
-    std::lock_guard<std::mutex> guard(lock_);
-    paths_.push_back(path);
-    if (targets_.size() < paths_.size()) targets_.resize(paths_.size());
-    targets_[paths_.size() - 1] = target;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_paths.push_back(path);
+    if (m_targets.size() < m_paths.size()) m_targets.resize(m_paths.size());
+    m_targets[m_paths.size() - 1] = target;
     return TRUE;
 }
 
 BOOL DelFF_E::CopyPairs() {
-    std::lock_guard<std::mutex> guard(lock_);
-    size_t n = std::min(paths_.size(), targets_.size());
+    std::lock_guard<std::mutex> guard(m_lock);
+    size_t n = std::min(m_paths.size(), m_targets.size());
     for (size_t i = 0; i < n; ++i) {
-        const std::wstring& target = targets_[i];
-        if (paths_[i].empty() || target.empty() || !FileExistsWS(paths_[i].c_str())) continue;
-        if (!CopyFileTo(paths_[i].c_str(), target.c_str(), FALSE)) paths_[i].clear();
+        const std::wstring& target = m_targets[i];
+        if (m_paths[i].empty() || target.empty() || !FileExistsWS(m_paths[i].c_str())) continue;
+        if (!CopyFileTo(m_paths[i].c_str(), target.c_str(), FALSE)) m_paths[i].clear();
     }
-    targets_.clear();
+    m_targets.clear();
     return TRUE;
 }
 
 BOOL DelFF_E::DeleteAll() {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::vector<std::wstring> order = std::move(paths_);
-    paths_.clear();
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::wstring> order = std::move(m_paths);
+    m_paths.clear();
     // Descending order puts a folder's contents before the folder itself.
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
@@ -241,7 +241,7 @@ BOOL DelFF_E::DeleteAll() {
         std::wstring p = RemoveSeparator(entry);
         if (p.empty() || !FileExistsWS(p.c_str())) continue;
         bool folder = F_Stat(p.c_str()).IsFolder() != FALSE;
-        if (noLinks_) {
+        if (m_noLinks) {
             RemoveWithoutLinks(p, folder);
         } else if (folder) {
             if (IsEmptyFolderWS(p.c_str())) _wrmdir(p.c_str());
@@ -260,42 +260,42 @@ DelFileE::~DelFileE() {
 }
 
 BOOL DelFileE::Add(const CString& path) {
-    std::lock_guard<std::mutex> guard(lock_);
-    paths_.Add(CString(RemoveSeparator(path.str())));
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_paths.Add(CString(RemoveSeparator(path.str())));
     return TRUE;
 }
 
 BOOL DelFileE::AddAll(const CStringArray& paths) {
-    std::lock_guard<std::mutex> guard(lock_);
-    paths_.Append(paths);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_paths.Append(paths);
     return TRUE;
 }
 
 BOOL DelFileE::AddPair(const CString& path, const CString& target) {
-    std::lock_guard<std::mutex> guard(lock_);
-    INT_PTR at = paths_.Add(path);
-    targets_.SetAtGrow(at, target);
+    std::lock_guard<std::mutex> guard(m_lock);
+    INT_PTR at = m_paths.Add(path);
+    m_targets.SetAtGrow(at, target);
     return TRUE;
 }
 
 BOOL DelFileE::CopyPairs() {
-    std::lock_guard<std::mutex> guard(lock_);
-    INT_PTR n = std::min(paths_.GetSize(), targets_.GetSize());
+    std::lock_guard<std::mutex> guard(m_lock);
+    INT_PTR n = std::min(m_paths.GetSize(), m_targets.GetSize());
     for (INT_PTR i = 0; i < n; ++i) {
-        const CString& path = paths_[i];
-        const CString& target = targets_[i];
+        const CString& path = m_paths[i];
+        const CString& target = m_targets[i];
         if (path.IsEmpty() || target.IsEmpty() || !FileExists(path, FALSE)) continue;
-        if (!CopyFileW(path, target, FALSE)) paths_[i].Empty();
+        if (!CopyFileW(path, target, FALSE)) m_paths[i].Empty();
     }
-    targets_.RemoveAll();
+    m_targets.RemoveAll();
     return TRUE;
 }
 
 BOOL DelFileE::DeleteAll() {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(m_lock);
     CStringArray order;
-    order.Copy(paths_);
-    paths_.RemoveAll();
+    order.Copy(m_paths);
+    m_paths.RemoveAll();
     if (order.GetSize() > 1) RemoveDuplicates(order);
 
     std::vector<CString> laterFolders;
@@ -326,29 +326,29 @@ BOOL DelFileE::DeleteAll() {
 LateDelete::~LateDelete() { DeleteAll(); }
 
 BOOL LateDelete::DeleteAll() {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& b : blocks_) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& b : m_blocks) {
         if (b) std::free(b);
         b = nullptr;
     }
-    blocks_.clear();
-    for (auto& o : objects_) {
+    m_blocks.clear();
+    for (auto& o : m_objects) {
         delete o;
         o = nullptr;
     }
-    objects_.clear();
+    m_objects.clear();
     return TRUE;
 }
 
 BOOL LateDelete::AddObject(CObject* object) {
-    std::lock_guard<std::mutex> guard(lock_);
-    objects_.push_back(object);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_objects.push_back(object);
     return TRUE;
 }
 
 BOOL LateDelete::AddBlock(void* block) {
-    std::lock_guard<std::mutex> guard(lock_);
-    blocks_.push_back(block);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_blocks.push_back(block);
     return TRUE;
 }
 

@@ -43,14 +43,14 @@ protected:
     // files and empty folders reached without passing a junction or a symbolic link, and it
     // never deletes a link's target.
     struct NoLinks {};
-    explicit DelFF_E(NoLinks) : noLinks_(true) {}
+    explicit DelFF_E(NoLinks) : m_noLinks(true) {}
 
-    std::vector<std::wstring> paths_;
-    std::vector<std::wstring> targets_;  // parallel to paths_; may be shorter; "" = none
+    std::vector<std::wstring> m_paths;
+    std::vector<std::wstring> m_targets;  // parallel to m_paths; may be shorter; "" = none
 
 private:
-    std::mutex lock_;
-    bool noLinks_ = false;
+    std::mutex m_lock;
+    bool m_noLinks = false;
 };
 
 // CString list. DeleteAll keeps the order of the list (first occurrence of a repeated path);
@@ -75,11 +75,11 @@ public:
     virtual BOOL DeleteAll();
 
 protected:
-    CStringArray paths_;
-    CStringArray targets_;  // parallel to paths_ by index
+    CStringArray m_paths;
+    CStringArray m_targets;  // parallel to m_paths by index
 
 private:
-    std::mutex lock_;
+    std::mutex m_lock;
 };
 
 // Frees heap blocks (from malloc) and deletes class-library objects when it dies.
@@ -96,11 +96,11 @@ public:
     virtual BOOL AddBlock(void* block);
 
 protected:
-    std::vector<void*> blocks_;
-    std::vector<CObject*> objects_;
+    std::vector<void*> m_blocks;
+    std::vector<CObject*> m_objects;
 
 private:
-    std::mutex lock_;
+    std::mutex m_lock;
 };
 
 // Old-file clean-up beside `path` (a folder and a file name whose base name and extension give

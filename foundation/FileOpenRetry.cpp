@@ -5,25 +5,25 @@
 #include "foundation/Folders.h"
 
 FileOpenRetry::FileOpenRetry(int maxTries, ExistsTest exists, BusyHandler onBusy)
-    : maxTries_(maxTries), exists_(std::move(exists)), onBusy_(std::move(onBusy)) {}
+    : m_maxTries(maxTries), m_exists(std::move(exists)), m_onBusy(std::move(onBusy)) {}
 
 BOOL FileOpenRetry::PlainExists(const wchar_t* path) { return FileExists(path, FALSE); }
 
 BOOL FileOpenRetry::OpenRead(const wchar_t* path, CFile& file, UINT flags) const {
-    tries_ = 0;
+    m_tries = 0;
     if (!path || !*path) return FALSE;
-    if (!(exists_ ? exists_(path) : PlainExists(path))) {
-        ++tries_;
+    if (!(m_exists ? m_exists(path) : PlainExists(path))) {
+        ++m_tries;
         return file.Open(path, flags);
     }
     return RetryLoop(path, file, flags);
 }
 
 BOOL FileOpenRetry::OpenWrite(const wchar_t* path, CFile& file, UINT flags) const {
-    tries_ = 0;
+    m_tries = 0;
     if (!path || !*path) return FALSE;
-    if (!(exists_ ? exists_(path) : PlainExists(path))) {
-        ++tries_;
+    if (!(m_exists ? m_exists(path) : PlainExists(path))) {
+        ++m_tries;
         if (file.Open(path, flags)) return TRUE;
     }
     return RetryLoop(path, file, flags);
@@ -31,13 +31,13 @@ BOOL FileOpenRetry::OpenWrite(const wchar_t* path, CFile& file, UINT flags) cons
 
 // Only a sharing violation is worth waiting for; any other failure will not go away.
 BOOL FileOpenRetry::RetryLoop(const wchar_t* path, CFile& file, UINT flags) const {
-    for (int i = 1; i <= maxTries_; ++i) {
+    for (int i = 1; i <= m_maxTries; ++i) {
         CFileException error;
-        ++tries_;
+        ++m_tries;
         if (file.Open(path, flags, &error)) return TRUE;
         if (error.m_cause != CFileException::sharingViolation) return FALSE;
-        if (onBusy_) onBusy_(i, maxTries_);
-        if (i < maxTries_) Sleep(GetFileRetryPauseMs());
+        if (m_onBusy) m_onBusy(i, m_maxTries);
+        if (i < m_maxTries) Sleep(GetFileRetryPauseMs());
     }
     return FALSE;
 }

@@ -24,13 +24,13 @@ public:
     BOOL OpenWrite(const wchar_t* path, CFile& file, UINT flags) const;
 
     // Number of CFile::Open calls made by the last open of this object (for tests).
-    int LastTryCount() const { return tries_; }
+    int LastTryCount() const { return m_tries; }
 
 private:
     BOOL RetryLoop(const wchar_t* path, CFile& file, UINT flags) const;
 
-    int maxTries_;
-    ExistsTest exists_;
-    BusyHandler onBusy_;
-    mutable int tries_ = 0;
+    int m_maxTries;
+    ExistsTest m_exists;
+    BusyHandler m_onBusy;
+    mutable int m_tries = 0;
 };

@@ -32,10 +32,10 @@ void ReportNote(const std::wstring& text) { g_logNote.load()(text); }
 int ReportMessage(const wchar_t* text, UINT style) { return g_showMessage.load()(text, style); }
 
 ProgressReport::ProgressReport(const wchar_t* text, uint64_t total, bool fresh)
-    : sink_(g_startProgress.load()(text, total, fresh)) {}
+    : m_sink(g_startProgress.load()(text, total, fresh)) {}
 
 ProgressReport::~ProgressReport() = default;
 
 void ProgressReport::Step() {
-    if (sink_) sink_->Step();
+    if (m_sink) m_sink->Step();
 }

@@ -46,5 +46,5 @@ public:
     void Step();
 
 private:
-    std::unique_ptr<ProgressSink> sink_;
+    std::unique_ptr<ProgressSink> m_sink;
 };

@@ -18,40 +18,40 @@ void SetTimeout(HINTERNET h, DWORD option, DWORD ms) { InternetSetOptionW(h, opt
 }  // namespace
 
 HttpRequest::HttpRequest(const std::wstring& agent, const HttpLimits& limits)
-    : session_(InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)) {
-    if (!session_) return;
-    SetTimeout(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, limits.timeoutMs);
-    SetTimeout(session_.get(), INTERNET_OPTION_SEND_TIMEOUT, limits.timeoutMs);
-    SetTimeout(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, limits.timeoutMs);
+    : m_session(InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)) {
+    if (!m_session) return;
+    SetTimeout(m_session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, limits.timeoutMs);
+    SetTimeout(m_session.get(), INTERNET_OPTION_SEND_TIMEOUT, limits.timeoutMs);
+    SetTimeout(m_session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, limits.timeoutMs);
 }
 
 bool HttpRequest::Connect(const std::wstring& server, INTERNET_PORT port) {
-    if (!session_) return false;
-    connection_.reset(InternetConnectW(session_.get(), server.c_str(), port, nullptr, nullptr,
-                                       INTERNET_SERVICE_HTTP, 0, 1));
-    return connection_.valid();
+    if (!m_session) return false;
+    m_connection.reset(InternetConnectW(m_session.get(), server.c_str(), port, nullptr, nullptr,
+                                        INTERNET_SERVICE_HTTP, 0, 1));
+    return m_connection.valid();
 }
 
 bool HttpRequest::Send(const std::wstring& object, bool secure) {
-    if (!connection_) return false;
+    if (!m_connection) return false;
     const DWORD noCache = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
     const DWORD flags = noCache | (secure ? INTERNET_FLAG_SECURE : INTERNET_FLAG_EXISTING_CONNECT);
-    request_.reset(HttpOpenRequestW(connection_.get(), L"GET", object.c_str(), secure ? L"HTTP/1.1" : nullptr,
-                                    nullptr, nullptr, flags, 1));
-    return request_ && HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0);
+    m_request.reset(HttpOpenRequestW(m_connection.get(), L"GET", object.c_str(),
+                                     secure ? L"HTTP/1.1" : nullptr, nullptr, nullptr, flags, 1));
+    return m_request && HttpSendRequestW(m_request.get(), nullptr, 0, nullptr, 0);
 }
 
 DWORD HttpRequest::StatusCode() {
     DWORD status = 0, size = sizeof status;
-    if (!request_ || !HttpQueryInfoW(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
-                                     &size, nullptr))
+    if (!m_request || !HttpQueryInfoW(m_request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER,
+                                      &status, &size, nullptr))
         return 0;
     return status;
 }
 
 bool HttpRequest::Read(void* buffer, DWORD size, DWORD& got) {
     got = 0;
-    return request_ && InternetReadFile(request_.get(), buffer, size, &got);
+    return m_request && InternetReadFile(m_request.get(), buffer, size, &got);
 }
 
 BOOL HttpDownload(const std::wstring& scheme, const std::wstring& address, const std::wstring& local,

@@ -43,9 +43,9 @@ public:
     bool Read(void* buffer, DWORD size, DWORD& got);
 
 private:
-    UniqueInternet session_;
-    UniqueInternet connection_;
-    UniqueInternet request_;
+    UniqueInternet m_session;
+    UniqueInternet m_connection;
+    UniqueInternet m_request;
 };
 
 // GETs scheme + address (scheme "https:" or "http:", address "//host[:port]/path") into local,

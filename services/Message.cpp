@@ -71,9 +71,9 @@ MessageBase::MessageBase() {
 }
 
 MessageBase::~MessageBase() {
-    position_ = 0;
-    total_ = 0;
-    shown_ = false;
+    m_position = 0;
+    m_total = 0;
+    m_shown = false;
     long cur = g_living.load();
     long next;
     do {
@@ -83,9 +83,9 @@ MessageBase::~MessageBase() {
 }
 
 BOOL MessageBase::Reset() {
-    position_ = 0;
-    total_ = 0;
-    shown_ = false;
+    m_position = 0;
+    m_total = 0;
+    m_shown = false;
     return TRUE;
 }
 
@@ -98,31 +98,31 @@ BOOL MessageBase::Start(const wchar_t* text, uint64_t total) {
 BOOL MessageBase::SetTotal(uint64_t total) {
     if (total < 10) return FALSE;
     // Modular arithmetic: a smaller new total takes the difference back out.
-    AddAllTotal(total - total_);
-    total_ = total;
+    AddAllTotal(total - m_total);
+    m_total = total;
     return TRUE;
 }
 
 BOOL MessageBase::SetText(const wchar_t* text) {
-    text_ = text ? text : L"";
+    m_text = text ? text : L"";
     return TRUE;
 }
 
 BOOL MessageBase::Step() {
-    if (total_ == 0) return FALSE;
-    if (position_ < total_)
-        ++position_;
+    if (m_total == 0) return FALSE;
+    if (m_position < m_total)
+        ++m_position;
     else
-        position_ = 0;
+        m_position = 0;
     AddAllPos(1);
     // Only a change of the whole percentage is worth a display.
-    if ((position_ - 1) * 100 / total_ == position_ * 100 / total_) return TRUE;
-    return SetPos(position_);
+    if ((m_position - 1) * 100 / m_total == m_position * 100 / m_total) return TRUE;
+    return SetPos(m_position);
 }
 
 BOOL MessageBase::SetPos(uint64_t position) {
-    if (position > total_) return FALSE;
-    position_ = position;
+    if (position > m_total) return FALSE;
+    m_position = position;
     RaiseAllPosTo(position);
     double now = NowMs();
     if (std::fabs(now - GetLastShowTime()) < 100.0) return TRUE;
@@ -130,9 +130,9 @@ BOOL MessageBase::SetPos(uint64_t position) {
     return Show();
 }
 
-uint64_t MessageBase::GetPos() const { return position_; }
-uint64_t MessageBase::GetTotal() const { return total_; }
-double MessageBase::GetFraction() const { return Fraction(position_, total_); }
+uint64_t MessageBase::GetPos() const { return m_position; }
+uint64_t MessageBase::GetTotal() const { return m_total; }
+double MessageBase::GetFraction() const { return Fraction(m_position, m_total); }
 double MessageBase::GetAllFraction() const { return Fraction(GetAllPos(), GetAllTotal()); }
 
 uint64_t MessageBase::GetFractionOf(uint64_t scale) const {
@@ -143,7 +143,7 @@ uint64_t MessageBase::GetAllFractionOf(uint64_t scale) const {
     return static_cast<uint64_t>(GetAllFraction() * static_cast<double>(scale));
 }
 
-std::wstring MessageBase::GetCountText() const { return CountText(position_, total_); }
+std::wstring MessageBase::GetCountText() const { return CountText(m_position, m_total); }
 std::wstring MessageBase::GetAllCountText() const { return CountText(GetAllPos(), GetAllTotal()); }
 
 BOOL MessageBase::Show() { return FALSE; }
@@ -152,10 +152,10 @@ BOOL MessageBase::Show() { return FALSE; }
 
 MessageMFC::MessageMFC(const wchar_t* text, uint64_t total) {
     if (GetLastShowTime() == 0.0) SetLastShowTime(NowMs());
-    text_ = text ? text : L"";
+    m_text = text ? text : L"";
     if (total >= 10) {
         AddAllTotal(total);
-        total_ = total;
+        m_total = total;
     }
     AttachDisplay();
 }
@@ -163,14 +163,14 @@ MessageMFC::MessageMFC(const wchar_t* text, uint64_t total) {
 MessageMFC::~MessageMFC() { MessageMFC::Reset(); }
 
 BOOL MessageMFC::Reset() {
-    if (shown_) {
+    if (m_shown) {
         DetachDisplay();
         SetLastShowTime(0.0);
     }
-    position_ = 0;
-    total_ = 0;
-    shown_ = false;
-    color_ = 0x8000;
+    m_position = 0;
+    m_total = 0;
+    m_shown = false;
+    m_color = 0x8000;
     return TRUE;
 }
 
@@ -184,8 +184,8 @@ BOOL MessageMFC::StartWithColor(const wchar_t* text, uint64_t total, COLORREF co
 }
 
 BOOL MessageMFC::SetColor(COLORREF color) {
-    color_ = color;
+    m_color = color;
     return TRUE;
 }
 
-COLORREF MessageMFC::GetColor() const { return color_; }
+COLORREF MessageMFC::GetColor() const { return m_color; }

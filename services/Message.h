@@ -53,10 +53,10 @@ protected:
     // Joins the living reporters (the first one clears the overall values).
     MessageBase();
 
-    std::wstring text_;
-    uint64_t position_ = 0;
-    uint64_t total_ = 0;
-    bool shown_ = false;
+    std::wstring m_text;
+    uint64_t m_position = 0;
+    uint64_t m_total = 0;
+    bool m_shown = false;
 
     // Process-wide values shared by all reporters.
     static uint64_t GetAllPos();
@@ -98,6 +98,6 @@ protected:
     // Takes a shown display away again: clears the pane or restores the caption.
     void DetachDisplay();
 
-    CString savedCaption_;  // kept only when no status bar was found
-    COLORREF color_ = 0x8000;
+    CString m_savedCaption;  // kept only when no status bar was found
+    COLORREF m_color = 0x8000;
 };

@@ -75,7 +75,7 @@ HWND FindProgressStatusBar() {
 
 void MessageMFC::AttachDisplay() {
     if (FindProgressStatusBar()) return;
-    if (CWnd* main = MainWindowWithHandle()) main->GetWindowText(savedCaption_);
+    if (CWnd* main = MainWindowWithHandle()) main->GetWindowText(m_savedCaption);
 }
 
 void MessageMFC::DetachDisplay() {
@@ -83,7 +83,7 @@ void MessageMFC::DetachDisplay() {
     // bring back, and saving it again now would keep the progress text in it.
     HWND bar = FindProgressStatusBar();
     if (!bar) {
-        if (CWnd* main = MainWindowWithHandle()) main->SetWindowText(savedCaption_);
+        if (CWnd* main = MainWindowWithHandle()) main->SetWindowText(m_savedCaption);
         return;
     }
     if (!::IsWindow(bar)) return;
@@ -110,17 +110,17 @@ BOOL MessageMFC::ShowInCaption() {
     if (!main) return FALSE;
     try {
         std::wstring bar(25, L'.');
-        if (total_ != 0) {
+        if (m_total != 0) {
             const size_t stars = static_cast<size_t>(std::min<uint64_t>(GetAllFractionOf(25), 25));
             std::fill(bar.begin(), bar.begin() + static_cast<std::ptrdiff_t>(stars), L'*');
         }
-        const std::wstring tail = L"    " + text_ + L"  " + GetAllCountText() + L"  " + bar + L"  ";
-        main->SetWindowText(savedCaption_ + CString(tail));
+        const std::wstring tail = L"    " + m_text + L"  " + GetAllCountText() + L"  " + bar + L"  ";
+        main->SetWindowText(m_savedCaption + CString(tail));
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
     PeekQueue();
-    shown_ = true;
+    m_shown = true;
     return TRUE;
 }
 
@@ -129,15 +129,15 @@ BOOL MessageMFC::ShowInStatusBar() {
     HWND bar = GetProgressStatusBar();
     if (!bar) return FALSE;
     try {
-        const std::wstring pane = text_ + L"  " + GetAllCountText() + L"  ";
+        const std::wstring pane = m_text + L"  " + GetAllCountText() + L"  ";
         const CRect r = ProgressPaneRect(bar);
         CClientDC dc(bar);
-        if (position_ == 0) PaintFlatFace(dc, r);
+        if (m_position == 0) PaintFlatFace(dc, r);
         ::SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(pane.c_str()));
-        if (total_ > 2) {
+        if (m_total > 2) {
             CRect area = r;
             area.left = r.left + (r.right - r.left) / 2;
-            if (position_ == 0) {
+            if (m_position == 0) {
                 PaintFlatFace(dc, area);
             } else {
                 const int top = r.top + 3, bottom = r.bottom - 4;
@@ -153,13 +153,13 @@ BOOL MessageMFC::ShowInStatusBar() {
                     const int y = top + (h - u) / 2;
                     done.SetRect(area.left, y, area.left + u, y + u);
                 }
-                if (h > 0) DrawIndicator(&dc, done, color_, 5, CSize(1, 1), CSize(100, 100), FALSE);
+                if (h > 0) DrawIndicator(&dc, done, m_color, 5, CSize(1, 1), CSize(100, 100), FALSE);
             }
         }
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
     PeekQueue();
-    shown_ = true;
+    m_shown = true;
     return TRUE;
 }

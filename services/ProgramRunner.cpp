@@ -92,41 +92,41 @@ std::wstring DoublePercents(const std::wstring& line) {
 
 S_Exec::S_Exec() {
     CWnd* main = AfxGetMainWnd();
-    owner_ = main ? main->GetSafeHwnd() : nullptr;
+    m_owner = main ? main->GetSafeHwnd() : nullptr;
 }
 
 BOOL S_Exec::SetShow(int show) {
-    show_ = show;
+    m_show = show;
     return TRUE;
 }
 
 BOOL S_Exec::SetVerb(const wchar_t* verb) {
-    verb_ = verb ? verb : L"";
-    hasVerb_ = !verb_.empty();
+    m_verb = verb ? verb : L"";
+    m_hasVerb = !m_verb.empty();
     return TRUE;
 }
 
 BOOL S_Exec::SetFile(const wchar_t* file) {
     const std::wstring text = file ? file : L"";
-    file_ = Exists(text) ? text : FindProgramPath(text);
-    hasFile_ = true;
+    m_file = Exists(text) ? text : FindProgramPath(text);
+    m_hasFile = true;
     return TRUE;
 }
 
 BOOL S_Exec::SetParams(const wchar_t* params) {
-    params_ = params ? params : L"";
-    hasParams_ = true;
+    m_params = params ? params : L"";
+    m_hasParams = true;
     return TRUE;
 }
 
 BOOL S_Exec::Execute() {
-    const wchar_t* verb = hasVerb_ ? verb_.c_str() : nullptr;
-    const wchar_t* params = hasParams_ ? params_.c_str() : nullptr;
-    const wchar_t* file = hasFile_ ? file_.c_str() : params;
+    const wchar_t* verb = m_hasVerb ? m_verb.c_str() : nullptr;
+    const wchar_t* params = m_hasParams ? m_params.c_str() : nullptr;
+    const wchar_t* file = m_hasFile ? m_file.c_str() : params;
     const INT_PTR result = reinterpret_cast<INT_PTR>(
-        CallShellExecute(owner_, verb, file, hasFile_ ? params : nullptr, nullptr, show_));
+        CallShellExecute(m_owner, verb, file, m_hasFile ? params : nullptr, nullptr, m_show));
     if (result > 32) return TRUE;
-    MessageBoxLog(ErrorText(result, verb_, file_, params_).c_str(), MB_OK);
+    MessageBoxLog(ErrorText(result, m_verb, m_file, m_params).c_str(), MB_OK);
     return FALSE;
 }
 

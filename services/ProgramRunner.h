@@ -36,14 +36,14 @@ public:
                                   const std::wstring& params);
 
 private:
-    HWND owner_ = nullptr;
-    int show_ = SW_SHOWNORMAL;
-    bool hasVerb_ = false;
-    bool hasFile_ = false;
-    bool hasParams_ = false;
-    std::wstring verb_;
-    std::wstring file_;
-    std::wstring params_;
+    HWND m_owner = nullptr;
+    int m_show = SW_SHOWNORMAL;
+    bool m_hasVerb = false;
+    bool m_hasFile = false;
+    bool m_hasParams = false;
+    std::wstring m_verb;
+    std::wstring m_file;
+    std::wstring m_params;
 };
 
 // A bare program name (no folder part, no scheme, no drive) found as it is in the current

@@ -66,9 +66,9 @@ bool ReadRegValue(HKEY key, LPCWSTR name, DWORD bytes, DWORD& type, std::vector<
 RegAccess::~RegAccess() { CloseKey(); }
 
 HKEY RegAccess::OpenKey(HKEY root, LPCWSTR subkey, REGSAM access, BOOL create) {
-    root_ = root;
-    subkey_ = subkey;
-    error_.Empty();
+    m_root = root;
+    m_subkey = subkey;
+    m_error.Empty();
     CloseKey();
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, subkey, 0, access, &key) != ERROR_SUCCESS) {
@@ -76,49 +76,49 @@ HKEY RegAccess::OpenKey(HKEY root, LPCWSTR subkey, REGSAM access, BOOL create) {
         if (!create || RegCreateKeyExW(root, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE,
                                        KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
             key = nullptr;
-            error_ = kCannotOpen + subkey_;
+            m_error = kCannotOpen + m_subkey;
         }
     }
-    key_.reset(key);
-    return key_.get();
+    m_key.reset(key);
+    return m_key.get();
 }
 
 DWORD RegAccess::QueryType(LPCWSTR name, DWORD expected) {
-    name_ = name;
-    type_ = 0;
-    size_ = 0;
-    if (!key_ || RegQueryValueExW(key_.get(), name, nullptr, &type_, nullptr, &size_) != ERROR_SUCCESS) {
-        type_ = 0;
-        size_ = 0;
+    m_name = name;
+    m_type = 0;
+    m_size = 0;
+    if (!m_key || RegQueryValueExW(m_key.get(), name, nullptr, &m_type, nullptr, &m_size) != ERROR_SUCCESS) {
+        m_type = 0;
+        m_size = 0;
         SetValueError(kNoEntry);
         CloseKey();
         return 0;
     }
-    if ((expected == REG_DWORD || expected == REG_SZ) && type_ != expected) {
+    if ((expected == REG_DWORD || expected == REG_SZ) && m_type != expected) {
         SetValueError(expected == REG_DWORD ? kNotDword : kNotSz);
         CloseKey();
     }
-    return type_;
+    return m_type;
 }
 
 BOOL RegAccess::CloseKey() {
-    key_.reset();
+    m_key.reset();
     return TRUE;
 }
 
-void RegAccess::SetValueError(const wchar_t* message) { SetValueError(message, name_); }
+void RegAccess::SetValueError(const wchar_t* message) { SetValueError(message, m_name); }
 
 void RegAccess::SetValueError(const wchar_t* message, const CString& name) {
-    error_ = message + subkey_ + L"\\[" + name + L"]";
+    m_error = message + m_subkey + L"\\[" + name + L"]";
 }
 
-CString RegAccess::GetErrorText() { return error_; }
+CString RegAccess::GetErrorText() { return m_error; }
 
 CString RegAccess::GetStr(HKEY root, LPCWSTR subkey, LPCWSTR name, LPCWSTR def) {
     if (!OpenKey(root, subkey, KEY_QUERY_VALUE, FALSE)) return CString(def);
     if (QueryType(name, REG_SZ) != REG_SZ) return CString(def);
     std::wstring text;
-    bool ok = ReadSz(key_.get(), name, size_, text);
+    bool ok = ReadSz(m_key.get(), name, m_size, text);
     CloseKey();
     if (!ok) {
         SetValueError(kNoEntry);
@@ -133,7 +133,7 @@ DWORD RegAccess::GetDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD def) {
     DWORD value = 0;
     DWORD type = 0;
     DWORD cb = sizeof value;
-    LONG rc = RegQueryValueExW(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb);
+    LONG rc = RegQueryValueExW(m_key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb);
     CloseKey();
     if (rc != ERROR_SUCCESS || type != REG_DWORD || cb != sizeof value) {
         SetValueError(kNoEntry);
@@ -143,10 +143,10 @@ DWORD RegAccess::GetDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD def) {
 }
 
 BOOL RegAccess::PutOpenValue(LPCWSTR name, DWORD type, const void* data, size_t bytes) {
-    name_ = name;
+    m_name = name;
     const LONG rc = bytes > MAXDWORD
                         ? ERROR_INVALID_PARAMETER
-                        : RegSetValueExW(key_.get(), name, 0, type, static_cast<const BYTE*>(data),
+                        : RegSetValueExW(m_key.get(), name, 0, type, static_cast<const BYTE*>(data),
                                          static_cast<DWORD>(bytes));
     CloseKey();
     if (rc != ERROR_SUCCESS) {
@@ -171,8 +171,8 @@ BOOL RegAccess::PutDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD value) {
 BOOL RegAccess::DeleteValue(HKEY root, LPCWSTR subkey, LPCWSTR name) {
     if (!subkey || !name) return FALSE;
     if (!OpenKey(root, subkey, KEY_SET_VALUE, FALSE)) return FALSE;
-    name_ = name;
-    LONG rc = RegDeleteValueW(key_.get(), name);
+    m_name = name;
+    LONG rc = RegDeleteValueW(m_key.get(), name);
     CloseKey();
     if (rc != ERROR_SUCCESS) {
         SetValueError(kDeleteValueFailed);
@@ -185,8 +185,8 @@ BOOL RegAccess::DeleteKey(HKEY root, LPCWSTR parent, LPCWSTR child) {
     // The registry reads an empty child name as the parent itself.
     if (!parent || !child || !*child) return FALSE;
     if (!OpenKey(root, parent, KEY_SET_VALUE, FALSE)) return FALSE;
-    name_.Empty();
-    LONG rc = RegDeleteKeyW(key_.get(), child);
+    m_name.Empty();
+    LONG rc = RegDeleteKeyW(m_key.get(), child);
     CloseKey();
     if (rc != ERROR_SUCCESS) {
         SetValueError(kDeleteKeyFailed, CString(child));
@@ -202,7 +202,7 @@ BOOL RegAccess::EnumKeys(HKEY root, LPCWSTR subkey, CStringArray& out) {
     wchar_t name[kNameBuffer];
     for (DWORD i = 0;; ++i) {
         DWORD len = kNameBuffer;
-        if (RegEnumKeyExW(key_.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(m_key.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         out.Add(CString(name, static_cast<int>(len)));
     }
@@ -220,7 +220,7 @@ BOOL RegAccess::EnumValues(HKEY root, LPCWSTR subkey, CStringArray& out) {
         std::vector<wchar_t> name(kNameBuffer);
         for (DWORD i = 0;;) {
             DWORD len = static_cast<DWORD>(name.size());
-            LONG rc = RegEnumValueW(key_.get(), i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            LONG rc = RegEnumValueW(m_key.get(), i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
             if (rc == ERROR_MORE_DATA && name.size() < 65536) {
                 name.resize(name.size() * 4);
                 continue;

@@ -67,13 +67,13 @@ protected:
     void SetValueError(const wchar_t* message);
     void SetValueError(const wchar_t* message, const CString& name);
 
-    HKEY root_ = nullptr;
-    CString subkey_;
-    CString name_;
-    UniqueRegKey key_;
-    DWORD type_ = 0;
-    DWORD size_ = 0;
-    CString error_;
+    HKEY m_root = nullptr;
+    CString m_subkey;
+    CString m_name;
+    UniqueRegKey m_key;
+    DWORD m_type = 0;
+    DWORD m_size = 0;
+    CString m_error;
 };
 
 // The type and bytes of a value of an open key, read whole: `bytes` is the size to try first

@@ -12,11 +12,11 @@ namespace {
 
 class WindowProgress final : public ProgressSink {
 public:
-    WindowProgress(const wchar_t* text, uint64_t total) : progress_(text, total) {}
-    void Step() override { progress_.Step(); }
+    WindowProgress(const wchar_t* text, uint64_t total) : m_progress(text, total) {}
+    void Step() override { m_progress.Step(); }
 
 private:
-    MessageMFC progress_;
+    MessageMFC m_progress;
 };
 
 void LogLine(const std::wstring& text) { DbgDumpText(text); }

@@ -25,13 +25,13 @@ public:
     CountedProgress(INT_PTR items, LPCWSTR what, INT_PTR shownFrom, int minimumTotal, INT_PTR total) {
         CString text;
         if (items >= shownFrom) text.Format(L"%d%s", static_cast<int>(items), what);
-        message_.SetMinimumTotal(minimumTotal);
-        message_.SetTextTotal(text, static_cast<int>(total), kGreen);
+        m_message.SetMinimumTotal(minimumTotal);
+        m_message.SetTextTotal(text, static_cast<int>(total), kGreen);
     }
-    void Step() { message_.Step(); }
+    void Step() { m_message.Step(); }
 
 private:
-    Message message_;
+    Message m_message;
 };
 
 }  // namespace

@@ -14,18 +14,18 @@ namespace {
 // An item list from the shell, freed with the shell's allocator.
 class ItemList {
 public:
-    explicit ItemList(IMalloc* allocator) : allocator_(allocator) {}
+    explicit ItemList(IMalloc* allocator) : m_allocator(allocator) {}
     ~ItemList() {
-        if (pidl_) allocator_->Free(pidl_);
+        if (m_pidl) m_allocator->Free(m_pidl);
     }
     ItemList(const ItemList&) = delete;
     ItemList& operator=(const ItemList&) = delete;
-    LPITEMIDLIST* put() { return &pidl_; }
-    LPITEMIDLIST get() const { return pidl_; }
+    LPITEMIDLIST* put() { return &m_pidl; }
+    LPITEMIDLIST get() const { return m_pidl; }
 
 private:
-    IMalloc* allocator_;
-    LPITEMIDLIST pidl_ = nullptr;
+    IMalloc* m_allocator;
+    LPITEMIDLIST m_pidl = nullptr;
 };
 
 HRESULT ParseName(IShellFolder* folder, const std::wstring& name, ItemList& out) {

@@ -17,14 +17,14 @@ class CArchiveTest : public ::testing::Test {
 protected:
     std::vector<BYTE> FileBytes() {
         CFile f;
-        if (!f.Open(path_.c_str(), 32)) return {};
+        if (!f.Open(m_path.c_str(), 32)) return {};
         std::vector<BYTE> v(static_cast<size_t>(f.GetLength()));
         v.resize(f.Read(v.data(), static_cast<UINT>(v.size())));
         return v;
     }
 
-    ScratchDir dir_{L"carchive"};
-    const std::wstring path_ = dir_ / L"data.bin";
+    ScratchDir m_dir{L"carchive"};
+    const std::wstring m_path = m_dir / L"data.bin";
 };
 
 std::vector<BYTE> Pattern(size_t n) {
@@ -48,7 +48,7 @@ TEST_F(CArchiveTest, BytesRoundTripAcrossTheBufferBoundary) {
         const std::vector<BYTE> data = Pattern(c.size);
         {
             CFile f;
-            ASSERT_TRUE(f.Open(path_.c_str(), 4114));
+            ASSERT_TRUE(f.Open(m_path.c_str(), 4114));
             CArchive ar(&f, CArchive::store);
             EXPECT_TRUE(ar.IsStoring());
             for (size_t at = 0; at < data.size(); at += c.writeChunk) {
@@ -60,7 +60,7 @@ TEST_F(CArchiveTest, BytesRoundTripAcrossTheBufferBoundary) {
         EXPECT_EQ(data, FileBytes());
 
         CFile f;
-        ASSERT_TRUE(f.Open(path_.c_str(), 32));
+        ASSERT_TRUE(f.Open(m_path.c_str(), 32));
         CArchive ar(&f, CArchive::load);
         EXPECT_TRUE(ar.IsLoading());
         std::vector<BYTE> back;
@@ -78,7 +78,7 @@ TEST_F(CArchiveTest, BytesRoundTripAcrossTheBufferBoundary) {
 
 TEST_F(CArchiveTest, StoringArchiveThatIsNotClosedStillWritesItsBuffer) {
     CFile f;
-    ASSERT_TRUE(f.Open(path_.c_str(), 4114));
+    ASSERT_TRUE(f.Open(m_path.c_str(), 4114));
     {
         CArchive ar(&f, CArchive::store);
         ASSERT_TRUE(ar.Write("abc", 3));
@@ -91,12 +91,12 @@ TEST_F(CArchiveTest, StoringArchiveThatIsNotClosedStillWritesItsBuffer) {
 TEST_F(CArchiveTest, ClosingALoadingArchiveLeavesTheFileWhereTheReaderStands) {
     {
         CFile f;
-        ASSERT_TRUE(f.Open(path_.c_str(), 4114));
+        ASSERT_TRUE(f.Open(m_path.c_str(), 4114));
         const std::vector<BYTE> data = Pattern(10000);
         ASSERT_TRUE(f.Write(data.data(), 10000));
     }
     CFile f;
-    ASSERT_TRUE(f.Open(path_.c_str(), 32));
+    ASSERT_TRUE(f.Open(m_path.c_str(), 32));
     CArchive ar(&f, CArchive::load);
     BYTE buf[10];
     ASSERT_EQ(10u, ar.Read(buf, 10));
@@ -109,7 +109,7 @@ TEST_F(CArchiveTest, LinesAreSixteenBitUnitsSplitAtLineFeeds) {
     const std::wstring longLine(3000, L'\u3042');  // 6000 bytes: crosses the buffer boundary
     {
         CFile f;
-        ASSERT_TRUE(f.Open(path_.c_str(), 4114));
+        ASSERT_TRUE(f.Open(m_path.c_str(), 4114));
         CArchive ar(&f, CArchive::store);
         for (const wchar_t* piece :
              {L"abc\r\n", L"\r\n", L"x\ny", L"\u65e5\u672c\r\n", longLine.c_str(), L"\n", L"a\rb\n", L"tail"})
@@ -121,7 +121,7 @@ TEST_F(CArchiveTest, LinesAreSixteenBitUnitsSplitAtLineFeeds) {
     EXPECT_EQ(units * 2, FileBytes().size());
 
     CFile f;
-    ASSERT_TRUE(f.Open(path_.c_str(), 32));
+    ASSERT_TRUE(f.Open(m_path.c_str(), 32));
     CArchive ar(&f, CArchive::load);
     std::vector<std::wstring> lines;
     CString line;
@@ -136,13 +136,13 @@ TEST_F(CArchiveTest, LinesAreSixteenBitUnitsSplitAtLineFeeds) {
 TEST_F(CArchiveTest, FailuresAreReportedAsStatusNotThrown) {
     {
         CFile f;
-        ASSERT_TRUE(f.Open(path_.c_str(), 4114));
+        ASSERT_TRUE(f.Open(m_path.c_str(), 4114));
         ASSERT_TRUE(f.Write("0123456789", 10));
     }
     {
         // Storing through a read-only open: the buffered write fails when it reaches the file.
         CFile f;
-        ASSERT_TRUE(f.Open(path_.c_str(), 32));
+        ASSERT_TRUE(f.Open(m_path.c_str(), 32));
         CArchive ar(&f, CArchive::store);
         EXPECT_TRUE(ar.Write("abc", 3));
         EXPECT_FALSE(ar.Close());
@@ -153,7 +153,7 @@ TEST_F(CArchiveTest, FailuresAreReportedAsStatusNotThrown) {
     {
         // A write larger than the buffer goes to the file at once and fails at once.
         CFile f;
-        ASSERT_TRUE(f.Open(path_.c_str(), 32));
+        ASSERT_TRUE(f.Open(m_path.c_str(), 32));
         CArchive ar(&f, CArchive::store);
         const std::vector<BYTE> big = Pattern(5000);
         EXPECT_FALSE(ar.Write(big.data(), 5000));
@@ -163,7 +163,7 @@ TEST_F(CArchiveTest, FailuresAreReportedAsStatusNotThrown) {
     {
         // Loading through a write-only open.
         CFile f;
-        ASSERT_TRUE(f.Open(path_.c_str(), CFile::modeWrite | CFile::shareExclusive));
+        ASSERT_TRUE(f.Open(m_path.c_str(), CFile::modeWrite | CFile::shareExclusive));
         CArchive ar(&f, CArchive::load);
         BYTE buf[4];
         EXPECT_EQ(0u, ar.Read(buf, 4));
@@ -173,7 +173,7 @@ TEST_F(CArchiveTest, FailuresAreReportedAsStatusNotThrown) {
     {
         // The wrong direction and a file that is not open.
         CFile f;
-        ASSERT_TRUE(f.Open(path_.c_str(), 32));
+        ASSERT_TRUE(f.Open(m_path.c_str(), 32));
         CArchive loading(&f, CArchive::load);
         EXPECT_FALSE(loading.Write("x", 1));
         CArchive storing(&f, CArchive::store);

@@ -15,7 +15,7 @@ namespace {
 
 class CFileTest : public ::testing::Test {
 protected:
-    std::wstring Path(const wchar_t* name) const { return dir_ + L"\\" + name; }
+    std::wstring Path(const wchar_t* name) const { return m_dir + L"\\" + name; }
     void MakeFile(const std::wstring& path, const std::string& bytes) {
         CFile f;
         ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
@@ -29,8 +29,8 @@ protected:
         return s;
     }
 
-    ScratchDir scratch_{L"cfile"};
-    const std::wstring dir_ = scratch_.path();
+    ScratchDir m_scratch{L"cfile"};
+    const std::wstring m_dir = m_scratch.path();
 };
 
 // The numbers that callers and stored settings use for open modes.
@@ -119,8 +119,8 @@ TEST_F(CFileTest, FailedOpensReportTheirCause) {
         int cause;
     };
     const Case cases[] = {
-        {"read a folder as a file", dir_, 32, CFileException::accessDenied},
-        {"create a file over a folder", dir_, 4114, CFileException::accessDenied},
+        {"read a folder as a file", m_dir, 32, CFileException::accessDenied},
+        {"create a file over a folder", m_dir, 4114, CFileException::accessDenied},
         {"missing folder", missingFolder, 4114, CFileException::badPath},
         {"missing file", Path(L"missing.txt"), 32, CFileException::fileNotFound},
     };
@@ -135,7 +135,7 @@ TEST_F(CFileTest, FailedOpensReportTheirCause) {
     }
     // Without an exception object a failure is still only a FALSE.
     CFile f;
-    EXPECT_FALSE(f.Open(dir_.c_str(), 4114));
+    EXPECT_FALSE(f.Open(m_dir.c_str(), 4114));
 }
 
 TEST_F(CFileTest, ReadWriteSeekAndLength) {
@@ -176,7 +176,7 @@ TEST_F(CFileTest, ReadWriteSeekAndLength) {
 TEST_F(CFileTest, FilePathIsTheFullPathWhileOpen) {
     wchar_t old[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, old);
-    ASSERT_TRUE(::SetCurrentDirectoryW(dir_.c_str()));
+    ASSERT_TRUE(::SetCurrentDirectoryW(m_dir.c_str()));
     CFile f;
     const BOOL opened = f.Open(L"relative.txt", 4114);
     ::SetCurrentDirectoryW(old);
@@ -199,7 +199,7 @@ TEST_F(CFileTest, GetStatusOfFilesFoldersAndMisses) {
     EXPECT_LE(s.m_mtime.GetTime(), _time64(nullptr) + 5);
 
     CFileStatus d;
-    ASSERT_TRUE(CFile::GetStatus(dir_.c_str(), d));
+    ASSERT_TRUE(CFile::GetStatus(m_dir.c_str(), d));
     EXPECT_NE(0u, d.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
 
     const std::wstring wild = Path(L"*.txt");

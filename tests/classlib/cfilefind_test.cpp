@@ -16,15 +16,15 @@ namespace {
 class CFileFindTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(::CreateDirectoryW((dir_ + L"\\sub").c_str(), nullptr));
+        ASSERT_TRUE(::CreateDirectoryW((m_dir + L"\\sub").c_str(), nullptr));
         for (const auto& [name, size] : std::vector<std::pair<const wchar_t*, UINT>>{
                  {L"a.txt", 1}, {L"b.txt", 22}, {L"c.log", 3}, {L"abcdefgh.txt", 0}, {L"sub\\d.txt", 4}}) {
             CFile f;
-            ASSERT_TRUE(f.Open((dir_ + L"\\" + name).c_str(), 4114));
+            ASSERT_TRUE(f.Open((m_dir + L"\\" + name).c_str(), 4114));
             const std::string bytes(size, 'x');
             ASSERT_TRUE(f.Write(bytes.data(), size));
         }
-        ::SetFileAttributesW((dir_ + L"\\c.log").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+        ::SetFileAttributesW((m_dir + L"\\c.log").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     }
     // All names one search gives, sorted.
     static std::vector<std::wstring> Names(const std::wstring& pattern) {
@@ -39,8 +39,8 @@ protected:
         return names;
     }
 
-    ScratchDir scratch_{L"cfilefind"};
-    const std::wstring dir_ = scratch_.path();
+    ScratchDir m_scratch{L"cfilefind"};
+    const std::wstring m_dir = m_scratch.path();
 };
 
 TEST_F(CFileFindTest, WildcardsSelectTheMatchingEntries) {
@@ -55,12 +55,12 @@ TEST_F(CFileFindTest, WildcardsSelectTheMatchingEntries) {
         {L"\\nothing*", {}},
         {L"\\nofolder\\*.*", {}},
     };
-    for (const auto& [suffix, expected] : cases) EXPECT_EQ(expected, Names(dir_ + suffix)) << suffix;
+    for (const auto& [suffix, expected] : cases) EXPECT_EQ(expected, Names(m_dir + suffix)) << suffix;
 }
 
 TEST_F(CFileFindTest, FindNextFileAnswersWhetherMoreEntriesFollow) {
     CFileFind ff;
-    ASSERT_TRUE(ff.FindFile((dir_ + L"\\?.txt").c_str()));
+    ASSERT_TRUE(ff.FindFile((m_dir + L"\\?.txt").c_str()));
     EXPECT_STREQ(L"", ff.GetFileName());  // nothing is current before the first step
     EXPECT_TRUE(ff.FindNextFile());
     const CString first = ff.GetFileName();
@@ -76,10 +76,10 @@ TEST_F(CFileFindTest, FindNextFileAnswersWhetherMoreEntriesFollow) {
 
 TEST_F(CFileFindTest, PathsKeepThePatternsFolderTextAsGiven) {
     const std::pair<std::wstring, std::wstring> cases[] = {
-        {dir_ + L"\\*.log", dir_ + L"\\c.log"},
-        {dir_ + L"\\.\\.\\c.*", dir_ + L"\\.\\.\\c.log"},
-        {dir_ + L"\\sub\\..\\c.log", dir_ + L"\\sub\\..\\c.log"},
-        {dir_ + L"/c.log", dir_ + L"/c.log"},
+        {m_dir + L"\\*.log", m_dir + L"\\c.log"},
+        {m_dir + L"\\.\\.\\c.*", m_dir + L"\\.\\.\\c.log"},
+        {m_dir + L"\\sub\\..\\c.log", m_dir + L"\\sub\\..\\c.log"},
+        {m_dir + L"/c.log", m_dir + L"/c.log"},
     };
     for (const auto& [pattern, path] : cases) {
         CFileFind ff;
@@ -91,7 +91,7 @@ TEST_F(CFileFindTest, PathsKeepThePatternsFolderTextAsGiven) {
     // Without a folder in the pattern the current folder is searched and paths stay bare names.
     wchar_t old[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, old);
-    ASSERT_TRUE(::SetCurrentDirectoryW(dir_.c_str()));
+    ASSERT_TRUE(::SetCurrentDirectoryW(m_dir.c_str()));
     CFileFind ff;
     BOOL more = ff.FindFile(nullptr);
     std::vector<std::wstring> paths;
@@ -106,7 +106,7 @@ TEST_F(CFileFindTest, PathsKeepThePatternsFolderTextAsGiven) {
 
 TEST_F(CFileFindTest, EntryDetails) {
     CFileFind ff;
-    BOOL more = ff.FindFile((dir_ + L"\\*").c_str());
+    BOOL more = ff.FindFile((m_dir + L"\\*").c_str());
     int seen = 0;
     while (more) {
         more = ff.FindNextFile();

@@ -89,15 +89,15 @@ ULONGLONG Ticks(FILETIME t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) <
 class Thumbnails : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        settings_ = new initest::SettingsFolderOverride(L"e2e_thumbs");
+        m_settings = new initest::SettingsFolderOverride(L"e2e_thumbs");
         for (const wchar_t* ini : {L"Velmora.ini", L"shellhost.ini"})
-            WritePrivateProfileStringW(L"GDIPlus", L"UseGDIPlus", L"0", (*settings_ / ini).c_str());
-        docs_ = new ScratchDir(L"e2e_docs");
+            WritePrivateProfileStringW(L"GDIPlus", L"UseGDIPlus", L"0", (*m_settings / ini).c_str());
+        m_docs = new ScratchDir(L"e2e_docs");
         ASSERT_EQ(0, RunToEnd(L"register \"" + DllPath() + L"\" csv txt stl tga vtxz", Out(L"reg")).code);
     }
     static void TearDownTestSuite() {
-        delete docs_;
-        delete settings_;
+        delete m_docs;
+        delete m_settings;
         for (const wchar_t* e : {L"csv", L"txt", L"stl", L"tga", L"vtxz"})
             RegDeleteTreeW(HKEY_CURRENT_USER,
                            (std::wstring(L"Software\\Classes\\.") + e + L"\\ShellEx").c_str());
@@ -105,7 +105,7 @@ protected:
     static std::wstring Out(const wchar_t* tag) {
         return initest::TempFolderLong() + L"e2e_out_" + tag + L".txt";
     }
-    static std::wstring Doc(const std::wstring& name) { return *docs_ / name; }
+    static std::wstring Doc(const std::wstring& name) { return *m_docs / name; }
 
     // Runs "thumb" and loads the written picture.
     static HostRun Thumb(const std::wstring& doc, const std::wstring& extra, Picture* pic) {
@@ -118,12 +118,12 @@ protected:
         return r;
     }
 
-    static initest::SettingsFolderOverride* settings_;
-    static ScratchDir* docs_;
+    static initest::SettingsFolderOverride* m_settings;
+    static ScratchDir* m_docs;
 };
 
-initest::SettingsFolderOverride* Thumbnails::settings_ = nullptr;
-ScratchDir* Thumbnails::docs_ = nullptr;
+initest::SettingsFolderOverride* Thumbnails::m_settings = nullptr;
+ScratchDir* Thumbnails::m_docs = nullptr;
 
 }  // namespace
 
@@ -238,7 +238,7 @@ TEST_F(Thumbnails, InfoTipsThroughTheRealDllAreTheWholeTexts) {
     auto head = [&](const wchar_t* name, const wchar_t* size) {
         return tippieces::ReportHead(Doc(name), size + std::wstring(L"バイト"));
     };
-    const std::wstring folder = L"場所： " + docs_->path();
+    const std::wstring folder = L"場所： " + m_docs->path();
     const struct {
         const wchar_t* name;
         std::function<std::wstring()> want;

@@ -32,7 +32,7 @@ protected:
         });
     }
 
-    ShortRetryPause pause_{10};
+    ShortRetryPause m_pause{10};
     ScratchDir dir{L"fileaccess"};
 };
 

@@ -185,19 +185,19 @@ TEST_F(ExtFiles, Extensions) {
 
 class EnvVar {
 public:
-    EnvVar(const wchar_t* name, const std::wstring& value) : name_(name) {
+    EnvVar(const wchar_t* name, const std::wstring& value) : m_name(name) {
         wchar_t buf[4096] = {};
         DWORD n = GetEnvironmentVariableW(name, buf, 4096);
-        had_ = n > 0 && n < 4096;
-        old_ = buf;
+        m_had = n > 0 && n < 4096;
+        m_old = buf;
         SetEnvironmentVariableW(name, value.c_str());
     }
-    ~EnvVar() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    ~EnvVar() { SetEnvironmentVariableW(m_name, m_had ? m_old.c_str() : nullptr); }
 
 private:
-    const wchar_t* name_;
-    bool had_;
-    std::wstring old_;
+    const wchar_t* m_name;
+    bool m_had;
+    std::wstring m_old;
 };
 
 TEST_F(ExtFiles, TempFolderKeepsTheSystemsAnswer) {

@@ -17,9 +17,9 @@ namespace {
 class FileStatTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ScratchDir::IsDir(dir_));
-        ASSERT_TRUE(CreateDirectoryW(sub_.c_str(), nullptr));
-        WriteFile5(file_);
+        ASSERT_TRUE(ScratchDir::IsDir(m_dir));
+        ASSERT_TRUE(CreateDirectoryW(m_sub.c_str(), nullptr));
+        WriteFile5(m_file);
     }
     static void WriteFile5(const std::wstring& path) {
         UniqueFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -38,10 +38,10 @@ protected:
     }
     static DWORD AttributesOf(const std::wstring& p) { return GetFileAttributesW(p.c_str()); }
 
-    ScratchDir scratch_{L"filestat"};
-    const std::wstring dir_ = scratch_.path();
-    const std::wstring sub_ = dir_ + L"\\'s x";
-    const std::wstring file_ = sub_ + L"\\文書.txt";
+    ScratchDir m_scratch{L"filestat"};
+    const std::wstring m_dir = m_scratch.path();
+    const std::wstring m_sub = m_dir + L"\\'s x";
+    const std::wstring m_file = m_sub + L"\\文書.txt";
 };
 
 // Stands in for a run time that refuses the path with the given error number.
@@ -73,7 +73,7 @@ void ExpectZeros(const F_Stat& s) {
 
 TEST_F(FileStatTest, StatOfFileAndFolder) {
     const __time64_t now = _time64(nullptr);
-    F_Stat file(file_.c_str());
+    F_Stat file(m_file.c_str());
     EXPECT_FALSE(file.Failed());
     EXPECT_EQ(5, file.GetSize());
     EXPECT_TRUE(file.IsFile());
@@ -81,7 +81,7 @@ TEST_F(FileStatTest, StatOfFileAndFolder) {
     EXPECT_LE(std::llabs(file.GetMTime() - now), 120);
     EXPECT_LE(std::llabs(file.GetCTime() - now), 120);
 
-    for (const std::wstring& p : {sub_, dir_}) {
+    for (const std::wstring& p : {m_sub, m_dir}) {
         F_Stat folder(p.c_str());
         EXPECT_FALSE(folder.Failed());
         EXPECT_TRUE(folder.IsFolder());
@@ -90,7 +90,7 @@ TEST_F(FileStatTest, StatOfFileAndFolder) {
 }
 
 TEST_F(FileStatTest, StatOfMissingNullAndEmptyPathsFailsWithZeros) {
-    const std::wstring missing = dir_ + L"\\missing.txt";
+    const std::wstring missing = m_dir + L"\\missing.txt";
     ExpectZeros(F_Stat(missing.c_str()));
     ExpectZeros(F_Stat(nullptr));
     ExpectZeros(F_Stat(L""));
@@ -98,8 +98,8 @@ TEST_F(FileStatTest, StatOfMissingNullAndEmptyPathsFailsWithZeros) {
 
 // When the run time rejects the argument itself, the platform's status is asked instead.
 TEST_F(FileStatTest, RejectedArgumentFallsBackToThePlatformStatus) {
-    F_Stat direct(file_.c_str());
-    RefusedStat<EINVAL> file(file_.c_str());
+    F_Stat direct(m_file.c_str());
+    RefusedStat<EINVAL> file(m_file.c_str());
     EXPECT_FALSE(file.Failed());
     EXPECT_EQ(5, file.GetSize());
     EXPECT_EQ(direct.GetMTime(), file.GetMTime());
@@ -107,35 +107,35 @@ TEST_F(FileStatTest, RejectedArgumentFallsBackToThePlatformStatus) {
     EXPECT_EQ(0x8000, file.GetMode());  // the kind alone, no permission bits
     EXPECT_TRUE(file.IsFile());
 
-    RefusedStat<EINVAL> folder((sub_ + L"\\").c_str());
+    RefusedStat<EINVAL> folder((m_sub + L"\\").c_str());
     EXPECT_FALSE(folder.Failed());
     EXPECT_EQ(0x4000, folder.GetMode());
     EXPECT_TRUE(folder.IsFolder());
 
-    ExpectZeros(RefusedStat<EINVAL>((dir_ + L"\\missing.txt").c_str()));
+    ExpectZeros(RefusedStat<EINVAL>((m_dir + L"\\missing.txt").c_str()));
 }
 
 TEST_F(FileStatTest, OtherRefusalsGetNoSecondTry) {
-    ExpectZeros(RefusedStat<ENOENT>(file_.c_str()));
-    ExpectZeros(RefusedStat<EACCES>(file_.c_str()));
+    ExpectZeros(RefusedStat<ENOENT>(m_file.c_str()));
+    ExpectZeros(RefusedStat<EACCES>(m_file.c_str()));
 }
 
 TEST_F(FileStatTest, AttributeReadsThroughNormalisedPath) {
-    const std::wstring forms[] = {file_, WithSlashes(file_), file_ + L"\\", WithSlashes(file_) + L"//"};
+    const std::wstring forms[] = {m_file, WithSlashes(m_file), m_file + L"\\", WithSlashes(m_file) + L"//"};
     for (const std::wstring& form : forms) {
         F_Attribute a(form);
         EXPECT_FALSE(a.IsMissing()) << testing::PrintToString(form);
-        EXPECT_EQ(file_, a.GetPath()) << testing::PrintToString(form);
-        EXPECT_EQ(AttributesOf(file_), a.Get());
+        EXPECT_EQ(m_file, a.GetPath()) << testing::PrintToString(form);
+        EXPECT_EQ(AttributesOf(m_file), a.Get());
         EXPECT_EQ(0u, a.Has(FILE_ATTRIBUTE_DIRECTORY));
     }
-    F_Attribute folder(sub_ + L"/");
-    EXPECT_EQ(sub_, folder.GetPath());
+    F_Attribute folder(m_sub + L"/");
+    EXPECT_EQ(m_sub, folder.GetPath());
     EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY), folder.Has(FILE_ATTRIBUTE_DIRECTORY));
 }
 
 TEST_F(FileStatTest, AttributeOfMissingNullOrEmptyPathChangesNothing) {
-    const std::wstring missing = dir_ + L"\\missing.txt";
+    const std::wstring missing = m_dir + L"\\missing.txt";
     F_Attribute byString(missing);
     F_Attribute byNull(static_cast<const wchar_t*>(nullptr));
     F_Attribute byEmpty(L"");
@@ -152,26 +152,26 @@ TEST_F(FileStatTest, AttributeOfMissingNullOrEmptyPathChangesNothing) {
 
 // Set and Clear compute from the bits read at construction: a second call replaces the first.
 TEST_F(FileStatTest, SetCallsDoNotAddUp) {
-    const DWORD before = AttributesOf(file_);
-    F_Attribute a(file_);
+    const DWORD before = AttributesOf(m_file);
+    F_Attribute a(m_file);
     EXPECT_TRUE(a.Set(FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(before | FILE_ATTRIBUTE_READONLY, AttributesOf(file_));
+    EXPECT_EQ(before | FILE_ATTRIBUTE_READONLY, AttributesOf(m_file));
     EXPECT_TRUE(a.Set(FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_EQ(before | FILE_ATTRIBUTE_HIDDEN, AttributesOf(file_));
+    EXPECT_EQ(before | FILE_ATTRIBUTE_HIDDEN, AttributesOf(m_file));
     EXPECT_EQ(before, a.Get());
 }
 
 TEST_F(FileStatTest, MakeWritableClearsOnlyWhenABitWasSet) {
-    ASSERT_TRUE(SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(m_file.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     {
-        F_Attribute a(file_);
+        F_Attribute a(m_file);
         EXPECT_TRUE(a.MakeWritable());
-        EXPECT_EQ(0u, AttributesOf(file_) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+        EXPECT_EQ(0u, AttributesOf(m_file) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     }
     // Bits read as clear: the file is not touched, even when it changed since.
-    F_Attribute clean(file_);
-    ASSERT_TRUE(SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_READONLY));
+    F_Attribute clean(m_file);
+    ASSERT_TRUE(SetFileAttributesW(m_file.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_TRUE(clean.MakeWritable());
     EXPECT_TRUE(clean.ClearIfSet(FILE_ATTRIBUTE_SYSTEM));
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY), AttributesOf(file_) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY), AttributesOf(m_file) & FILE_ATTRIBUTE_READONLY);
 }

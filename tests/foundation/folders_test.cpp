@@ -157,18 +157,18 @@ TEST_F(FoldersTest, WellKnownFolders) {
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_[0] = Get(L"TMP");
-        saved_[1] = Get(L"TEMP");
-        saved_[2] = Get(L"TMPDIR");
+        m_saved[0] = Get(L"TMP");
+        m_saved[1] = Get(L"TEMP");
+        m_saved[2] = Get(L"TMPDIR");
         wchar_t win[MAX_PATH] = {};
         GetWindowsDirectoryW(win, MAX_PATH);
-        windows_ = win;
-        commonTempTemp_ = GetShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Temp\\Temp";
+        m_windows = win;
+        m_commonTempTemp = GetShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Temp\\Temp";
     }
     void TearDown() override {
-        Set(L"TMP", saved_[0]);
-        Set(L"TEMP", saved_[1]);
-        Set(L"TMPDIR", saved_[2]);
+        Set(L"TMP", m_saved[0]);
+        Set(L"TEMP", m_saved[1]);
+        Set(L"TMPDIR", m_saved[2]);
     }
     static std::wstring Get(const wchar_t* name) {
         const wchar_t* v = _wgetenv(name);
@@ -180,9 +180,9 @@ protected:
         return s;
     }
 
-    std::wstring saved_[3];
-    std::wstring windows_;
-    std::wstring commonTempTemp_;
+    std::wstring m_saved[3];
+    std::wstring m_windows;
+    std::wstring m_commonTempTemp;
     ScratchDir dir{L"tempfolder"};
 };
 
@@ -194,12 +194,12 @@ TEST_F(TempFolderTest, OnlyTheWindowsFolderIsRedirected) {
         std::wstring expected;
     };
     const Case cases[] = {
-        {windows_ + L"\\Temp\\", commonTempTemp_},
-        {Upper(windows_) + L"\\TEMP\\", commonTempTemp_},
-        {windows_ + L"\\", commonTempTemp_},
+        {m_windows + L"\\Temp\\", m_commonTempTemp},
+        {Upper(m_windows) + L"\\TEMP\\", m_commonTempTemp},
+        {m_windows + L"\\", m_commonTempTemp},
         // A user or folder that merely has "Windows" in its name keeps its own folder.
         {dir / L"WindowsFan\\Temp\\", dir / L"WindowsFan\\Temp\\"},
-        {windows_ + L"Apps\\Temp\\", windows_ + L"Apps\\Temp\\"},
+        {m_windows + L"Apps\\Temp\\", m_windows + L"Apps\\Temp\\"},
         {L"C:\\Users\\WindowsFan\\AppData\\Local\\Temp\\", L"C:\\Users\\WindowsFan\\AppData\\Local\\Temp\\"},
     };
     for (const Case& c : cases) {

@@ -27,7 +27,7 @@ class TextFileTest : public ::testing::Test {
 protected:
     std::wstring File(const wchar_t* name) { return dir / name; }
 
-    ShortRetryPause pause_{5};
+    ShortRetryPause m_pause{5};
     ScratchDir dir{L"textfile"};
 };
 

@@ -168,7 +168,7 @@ namespace {
 class DialogAnswer {
 public:
     DialogAnswer(std::wstring title, std::wstring name, std::function<bool(HWND)> ready = nullptr)
-        : thread_([this, title, name, ready] {
+        : m_thread([this, title, name, ready] {
               for (int i = 0; i < 100; ++i) {
                   HWND dialog = FindWindowW(nullptr, title.c_str());
                   if (dialog && IsWindowVisible(dialog)) {
@@ -178,7 +178,7 @@ public:
                       SetDlgItemTextW(dialog, 0x47c, name.c_str());
                       SetDlgItemTextW(dialog, 0x480, name.c_str());
                       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-                      answered_ = true;
+                      m_answered = true;
                       return;
                   }
                   Sleep(100);
@@ -186,13 +186,13 @@ public:
           }) {}
     ~DialogAnswer() { Join(); }
     bool Join() {
-        if (thread_.joinable()) thread_.join();
-        return answered_;
+        if (m_thread.joinable()) m_thread.join();
+        return m_answered;
     }
 
 private:
-    bool answered_ = false;
-    std::thread thread_;
+    bool m_answered = false;
+    std::thread m_thread;
 };
 
 // The text of the selected item of the dialog's folder tree; empty while there is none.

@@ -43,7 +43,7 @@ std::vector<std::wstring> WriteAndFind(const std::wstring& mark, F write) {
 // Short pauses keep the retries of a busy log file fast.
 class DbgDumpTest : public ::testing::Test {
 protected:
-    ShortRetryPause pause_{1};
+    ShortRetryPause m_pause{1};
 };
 
 // The clean-up of old log files runs in the first writer of a process and acts when it ends:

@@ -167,12 +167,12 @@ TEST(UseGdiPlusModule, ShutDownAtExitOnlyInsideTheProgram) {
 class ScratchKey {
 public:
     explicit ScratchKey(int row) {
-        path_ = L"Software\\VelmoraTest\\draw3d_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                std::to_wstring(row);
-        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+        m_path = L"Software\\VelmoraTest\\draw3d_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(row);
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
     }
     ~ScratchKey() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\VelmoraTest");  // only when empty
     }
     ScratchKey(const ScratchKey&) = delete;
@@ -181,7 +181,7 @@ public:
     // HKCU\Software\<registry key>\<store>\GDIPlus "UseGDIPlus"
     void Set(const std::wstring& store, DWORD value) {
         UniqueRegKey k;
-        const std::wstring key = path_ + L"\\" + store + L"\\GDIPlus";
+        const std::wstring key = m_path + L"\\" + store + L"\\GDIPlus";
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, k.put(),
                                   nullptr),
                   ERROR_SUCCESS);
@@ -190,10 +190,10 @@ public:
         k.reset();
     }
     // The application's registry key: the path below "Software\".
-    std::wstring AppKey() const { return path_.substr(wcslen(L"Software\\")); }
+    std::wstring AppKey() const { return m_path.substr(wcslen(L"Software\\")); }
 
 private:
-    std::wstring path_;
+    std::wstring m_path;
 };
 
 // Runs the child cases with the given environment; the child's exit code (0 = all passed).
@@ -229,7 +229,7 @@ protected:
     void SetUp() override {
         const std::wstring key = EnvVar(kKeyVar);
         if (key.empty()) GTEST_SKIP() << "runs in a child process with its own settings";
-        gdiPlus_ = EnvVar(kExpectVar) == L"1";
+        m_gdiPlus = EnvVar(kExpectVar) == L"1";
         ReadSettingsOnce(key);
     }
 
@@ -243,23 +243,23 @@ protected:
         UseGdiPlus::IsAllowed();
     }
 
-    bool gdiPlus_ = false;
+    bool m_gdiPlus = false;
 };
 
 TEST_F(Draw3DChild, SwitchFollowsTheSettings) {
-    EXPECT_EQ(UseGdiPlus::IsAllowed() != FALSE, gdiPlus_);
-    EXPECT_EQ(IsGdiPlusOn() != FALSE, gdiPlus_);
+    EXPECT_EQ(UseGdiPlus::IsAllowed() != FALSE, m_gdiPlus);
+    EXPECT_EQ(IsGdiPlusOn() != FALSE, m_gdiPlus);
     // Without permission GDI+ is never started, not even by drawing.
     Canvas c(20, 20);
     DrawIndicator(&c.dc, CRect(0, 0, 20, 20), kColor, 5, CSize(1, 1), CSize(1, 1), FALSE);
-    EXPECT_EQ(UseGdiPlus::IsStarted() != FALSE, gdiPlus_);
+    EXPECT_EQ(UseGdiPlus::IsStarted() != FALSE, m_gdiPlus);
 }
 
 // The thumbnail builder's frame: style 5, edge (1, 1), corner (1, 1), fill FALSE.
 TEST_F(Draw3DChild, ThumbnailFrame) {
     Canvas c(90, 30);
     EXPECT_TRUE(DrawIndicator(&c.dc, CRect(0, 0, 90, 30), kColor, 5, CSize(1, 1), CSize(1, 1), FALSE));
-    if (gdiPlus_) {
+    if (m_gdiPlus) {
         // The rectangle less one pixel, in the inner gradient, running top to bottom. (The
         // rounded fill's bands reach half a pixel further right and down, so only the top and
         // left ring stay as they were.)
@@ -292,7 +292,7 @@ TEST_F(Draw3DChild, PillShapedBar) {
     // Round ends: the corners stay untouched, the middle of each end is painted.
     for (POINT p : {POINT{2, 2}, POINT{117, 2}, POINT{2, 37}, POINT{117, 37}})
         EXPECT_COLOR(c, p.x, p.y, kMarker);
-    if (gdiPlus_) {
+    if (m_gdiPlus) {
         EXPECT_NE(Hex(c.At(3, 20)), Hex(kMarker));
         EXPECT_NE(Hex(c.At(116, 20)), Hex(kMarker));
         const POINT from{0, 0}, to{0, 40};
@@ -328,7 +328,7 @@ TEST_F(Draw3DChild, GradientDirectionFollowsTheShape) {
         DrawIndicator(&c.dc, r.rect, kColor, 5, CSize(2, 2), CSize(0, 0), TRUE);
         const int cx = r.rect.Width() / 2, cy = r.rect.Height() / 2;
         const int R = r.rect.right - 1, B = r.rect.bottom - 1;
-        if (gdiPlus_) {
+        if (m_gdiPlus) {
             EXPECT_COLOR(c, 0, cy, kMarker);
             EXPECT_COLOR(c, cx, 0, kMarker);
             EXPECT_COLOR(c, cx, cy, kColor);
@@ -355,7 +355,7 @@ TEST_F(Draw3DChild, GradientDirectionFollowsTheShape) {
 TEST_F(Draw3DChild, NoEdgeNoFill) {
     Canvas c(40, 20);
     EXPECT_TRUE(DrawIndicator(&c.dc, CRect(0, 0, 40, 20), kColor, 5, CSize(0, 0), CSize(0, 0), FALSE));
-    if (gdiPlus_) {
+    if (m_gdiPlus) {
         EXPECT_EQ(c.Changed(), 0);
     } else {
         for (POINT p : {POINT{0, 0}, POINT{20, 10}, POINT{39, 19}}) EXPECT_COLOR(c, p.x, p.y, kColor);
@@ -370,7 +370,7 @@ TEST_F(Draw3DChild, FlatFace) {
     EXPECT_COLOR(c, 1, 1, kColor);
     EXPECT_COLOR(c, 38, 18, kColor);
     // GDI+ paints the rectangle less one pixel.
-    EXPECT_COLOR(c, 0, 10, gdiPlus_ ? kMarker : kColor);
+    EXPECT_COLOR(c, 0, 10, m_gdiPlus ? kMarker : kColor);
 }
 
 // Raised against sunken on the frame and on the two bevels; etched and bump draw as sunken
@@ -385,7 +385,7 @@ TEST_F(Draw3DChild, RaisedAndSunken) {
         Canvas c(60, 40);
         DrawIndicator(&c.dc, CRect(0, 0, 60, 40), kColor, r.style, CSize(4, 4), CSize(0, 0), TRUE);
         const int top = Luma(c.At(30, 2)), bottom = Luma(c.At(30, 37));
-        if (gdiPlus_ && (r.style == 6 || r.style == 9)) {
+        if (m_gdiPlus && (r.style == 6 || r.style == 9)) {
             EXPECT_EQ(top, bottom);  // etched and bump bands start and end alike
         } else if (r.lightTopLeft) {
             EXPECT_GT(top, bottom);
@@ -399,7 +399,7 @@ TEST_F(Draw3DChild, RaisedAndSunken) {
 TEST_F(Draw3DChild, BevelFrameNarrowerThanTwoEdgesIsFaceOnly) {
     Canvas c(6, 40);
     DrawBevelFrame(&c.dc, CRect(0, 0, 6, 40), kColor, 'U', 4, 4);
-    if (gdiPlus_) {
+    if (m_gdiPlus) {
         EXPECT_COLOR(c, 0, 20, kMarker);  // through DrawIndicator: one pixel in
         EXPECT_NE(Hex(c.At(1, 20)), Hex(kMarker));
     } else {
@@ -419,7 +419,7 @@ TEST_F(Draw3DChild, BevelFrameUpAndDown) {
             EXPECT_GT(top, bottom);
         else
             EXPECT_LT(top, bottom);
-        if (!gdiPlus_) {
+        if (!m_gdiPlus) {
             EXPECT_COLOR(c, 2, 20, ud == 'U' ? ColorPlus63(kColor) : ColorHalf(kColor));
             EXPECT_COLOR(c, 57, 20, ud == 'U' ? ColorHalf(kColor) : ColorPlus63(kColor));
         }
@@ -436,7 +436,7 @@ TEST_F(Draw3DChild, BevelEllipseAndRoundRect) {
         EXPECT_COLOR(c, 40, 20, kColor);
         EXPECT_GT(Luma(c.At(40, 1)), Luma(c.At(40, 37)));
         for (POINT p : {POINT{1, 1}, POINT{78, 1}, POINT{1, 38}, POINT{78, 38}}) {
-            if (gdiPlus_) {
+            if (m_gdiPlus) {
                 EXPECT_NEAR_COLOR(c, p.x, p.y,
                                   GradientAt(ColorPlus63(kColor), ColorHalf(kColor), from, to, p.x, p.y),
                                   kGradientTolerance);
@@ -445,7 +445,7 @@ TEST_F(Draw3DChild, BevelEllipseAndRoundRect) {
             }
         }
         // The inner band follows the ellipse: near a corner it leaves the outer band showing.
-        if (gdiPlus_) {
+        if (m_gdiPlus) {
             EXPECT_NEAR_COLOR(c, 5, 5, GradientAt(ColorPlus63(kColor), ColorHalf(kColor), from, to, 5, 5),
                               kGradientTolerance);
         }
@@ -455,7 +455,7 @@ TEST_F(Draw3DChild, BevelEllipseAndRoundRect) {
         DrawBevelRoundRect(&c.dc, CRect(0, 0, 80, 40), kColor, 10, CSize(12, 12));
         EXPECT_COLOR(c, 40, 20, kColor);
         EXPECT_LT(Luma(c.At(40, 1)), Luma(c.At(40, 37)));
-        if (gdiPlus_) {
+        if (m_gdiPlus) {
             EXPECT_NEAR_COLOR(c, 1, 1, GradientAt(ColorHalf(kColor), ColorPlus63(kColor), from, to, 1, 1),
                               kGradientTolerance);
         } else {
@@ -513,7 +513,7 @@ TEST_F(Draw3DChild, NoContextDrawsNothing) {
 
 // After the unload query's shut-down the next drawing starts GDI+ again.
 TEST_F(Draw3DChild, ShutDownThenDraw) {
-    if (!gdiPlus_) {
+    if (!m_gdiPlus) {
         EXPECT_TRUE(UseGdiPlus::ShutDown());
         EXPECT_FALSE(UseGdiPlus::IsStarted());
         return;
@@ -536,7 +536,7 @@ TEST_F(Draw3DChild, ShutDownThenDraw) {
 
 // A shut-down asked for while a drawing holds GDI+ waits for that drawing to end.
 TEST_F(Draw3DChild, ShutDownWaitsForTheDrawing) {
-    if (!gdiPlus_) GTEST_SKIP() << "GDI+ is not allowed in this row";
+    if (!m_gdiPlus) GTEST_SKIP() << "GDI+ is not allowed in this row";
     {
         GdiPlusInUse drawing;
         ASSERT_TRUE(drawing.IsOn());
@@ -564,7 +564,7 @@ TEST_F(Draw3DChild, ShutDownWaitsForTheDrawing) {
 
 // Inside a DLL the exit-time instance dies in the loader's unload callback: it leaves GDI+ alone.
 TEST_F(Draw3DChild, NoShutDownFromTheUnloadCallback) {
-    if (!gdiPlus_) GTEST_SKIP() << "GDI+ is not allowed in this row";
+    if (!m_gdiPlus) GTEST_SKIP() << "GDI+ is not allowed in this row";
     ASSERT_TRUE(IsGdiPlusOn());
     EXPECT_FALSE(UseGdiPlus::ShutDownAtExit(FALSE));
     EXPECT_TRUE(UseGdiPlus::IsStarted());
@@ -579,7 +579,7 @@ TEST_F(Draw3DChild, NoShutDownFromTheUnloadCallback) {
 // Drawings on one thread while another keeps asking for the shut-down: every drawing is a whole
 // GDI+ drawing, and nothing waits for ever.
 TEST_F(Draw3DChild, ShutDownFromAnotherThreadNeverBreaksADrawing) {
-    if (!gdiPlus_) GTEST_SKIP() << "GDI+ is not allowed in this row";
+    if (!m_gdiPlus) GTEST_SKIP() << "GDI+ is not allowed in this row";
     struct Shared {
         std::atomic<bool> stop{false};
         std::atomic<int> shutDowns{0};

@@ -217,21 +217,21 @@ TEST(CounterStore, FailedWriteIsReported) {
 class ProductStoreShared : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::make_unique<SettingsFolderOverride>(L"envshare");
-        app_ = std::make_unique<CWinApp>(L"SharedApp");
+        m_folder = std::make_unique<SettingsFolderOverride>(L"envshare");
+        m_app = std::make_unique<CWinApp>(L"SharedApp");
         ProfileCache::FlushNow(0);
     }
     void TearDown() override {
         ProfileCache::SetClock(nullptr);
         ProfileCache::FlushNow(0);
-        app_.reset();
-        folder_.reset();
+        m_app.reset();
+        m_folder.reset();
     }
 
     // This process reads a value the other changed; it sees the change once its cache has
     // passed 10 seconds. `later` moves the cache's time on.
     void SeesTheOtherProcess(void (*later)()) {
-        const std::wstring file = *folder_ / L"Velmora.ini";
+        const std::wstring file = *m_folder / L"Velmora.ini";
         Env product(L"Velmora");
         ASSERT_EQ(file, product.GetFileName().str());
         EXPECT_TRUE(product.WriteStr(L"DocIB", L"File_Text_Ext", L"txt\\r\\n"));
@@ -259,8 +259,8 @@ protected:
         EXPECT_EQ(std::wstring(L"ini\\r\\n"), ini.ReadStr(L"DocIB", L"File_Text_Ext", L"").str());
     }
 
-    std::unique_ptr<SettingsFolderOverride> folder_;
-    std::unique_ptr<CWinApp> app_;
+    std::unique_ptr<SettingsFolderOverride> m_folder;
+    std::unique_ptr<CWinApp> m_app;
 };
 
 TEST_F(ProductStoreShared, ChangesOfAnotherProcessAfterTheCacheTime) {

@@ -145,14 +145,14 @@ class HandlerKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static int serial = 0;
-        ext_ = L"vtst" + std::to_wstring(GetCurrentProcessId()) + L"x" + std::to_wstring(++serial);
+        m_ext = L"vtst" + std::to_wstring(GetCurrentProcessId()) + L"x" + std::to_wstring(++serial);
         Forget();
     }
     void TearDown() override { Forget(); }
-    void Forget() { RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\." + ext_).c_str()); }
+    void Forget() { RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\." + m_ext).c_str()); }
 
     std::wstring Key(const wchar_t* handler) const {
-        return L"Software\\Classes\\." + ext_ + L"\\ShellEx\\" + handler;
+        return L"Software\\Classes\\." + m_ext + L"\\ShellEx\\" + handler;
     }
     void Hold(const wchar_t* handler, const Held& held) {
         if (held.kind == Held::Missing) return;
@@ -168,7 +168,7 @@ protected:
         return RegState(Key(kThumbnailId), nullptr) + L" / " + RegState(Key(kInfoTipId), nullptr);
     }
 
-    std::wstring ext_;
+    std::wstring m_ext;
 };
 
 TEST_F(HandlerKeysTest, ProbeTellsNoneOursOrAnother) {
@@ -195,7 +195,7 @@ TEST_F(HandlerKeysTest, ProbeTellsNoneOursOrAnother) {
         const std::wstring before = State();
         {
             CountedJournal journal;
-            EXPECT_EQ(c.state, ProbeExtensionHandlers(journal, ext_.c_str()));
+            EXPECT_EQ(c.state, ProbeExtensionHandlers(journal, m_ext.c_str()));
             EXPECT_EQ(0, journal.Records());
         }
         EXPECT_EQ(before, State());
@@ -230,7 +230,7 @@ TEST_F(HandlerKeysTest, WriterSetsOrClearsAndItsJournalUndoesOrKeeps) {
             c.thumbnailAfter ? SzState(c.thumbnailAfter) + L" / " + SzState(c.infoTipAfter) : before;
         {
             CountedJournal journal;
-            EXPECT_EQ(c.result, SetExtensionHandlers(journal, c.on, ext_.c_str()));
+            EXPECT_EQ(c.result, SetExtensionHandlers(journal, c.on, m_ext.c_str()));
             EXPECT_EQ(after, State());
             if (!c.result) {
                 EXPECT_EQ(0, journal.Records());
@@ -239,7 +239,7 @@ TEST_F(HandlerKeysTest, WriterSetsOrClearsAndItsJournalUndoesOrKeeps) {
         EXPECT_EQ(before, State()) << "undone by the journal's end";
         {
             CountedJournal journal;
-            SetExtensionHandlers(journal, c.on, ext_.c_str());
+            SetExtensionHandlers(journal, c.on, m_ext.c_str());
             journal.Commit();
         }
         EXPECT_EQ(after, State()) << "kept after commit";
@@ -252,9 +252,9 @@ TEST_F(HandlerKeysTest, WritingTwiceUndoesToTheStateBeforeTheFirst) {
     const std::wstring before = State();
     {
         CountedJournal journal;
-        EXPECT_TRUE(SetExtensionHandlers(journal, TRUE, ext_.c_str()));
-        EXPECT_TRUE(SetExtensionHandlers(journal, FALSE, ext_.c_str()));
-        EXPECT_TRUE(SetExtensionHandlers(journal, TRUE, ext_.c_str()));
+        EXPECT_TRUE(SetExtensionHandlers(journal, TRUE, m_ext.c_str()));
+        EXPECT_TRUE(SetExtensionHandlers(journal, FALSE, m_ext.c_str()));
+        EXPECT_TRUE(SetExtensionHandlers(journal, TRUE, m_ext.c_str()));
         EXPECT_EQ(SzState(kOurs) + L" / " + SzState(kOurs), State());
     }
     EXPECT_EQ(before, State());
@@ -263,11 +263,11 @@ TEST_F(HandlerKeysTest, WritingTwiceUndoesToTheStateBeforeTheFirst) {
 // A name that is no plain extension would address another key (or, when empty, claim every file
 // without extension): nothing is written for it.
 TEST_F(HandlerKeysTest, WriterRefusesNamesThatAreNoPlainExtension) {
-    const std::wstring sep = ext_ + L"\\inner";
-    const std::wstring slash = ext_ + L"/inner";
-    const std::wstring colon = ext_ + L":s";
-    const std::wstring dots = ext_ + L"..x";
-    const std::wstring up = L"..\\" + ext_;
+    const std::wstring sep = m_ext + L"\\inner";
+    const std::wstring slash = m_ext + L"/inner";
+    const std::wstring colon = m_ext + L":s";
+    const std::wstring dots = m_ext + L"..x";
+    const std::wstring up = L"..\\" + m_ext;
     const wchar_t* names[] = {nullptr,       L"",          sep.c_str(), slash.c_str(),
                               colon.c_str(), dots.c_str(), up.c_str(),  L".."};
     for (const wchar_t* name : names) {
@@ -278,18 +278,18 @@ TEST_F(HandlerKeysTest, WriterRefusesNamesThatAreNoPlainExtension) {
             EXPECT_EQ(0, journal.Records());
         }
     }
-    EXPECT_FALSE(RegKeyExists(L"Software\\Classes\\." + ext_));
+    EXPECT_FALSE(RegKeyExists(L"Software\\Classes\\." + m_ext));
 }
 
 // A registry write that fails is reported: a volatile key cannot hold the lasting ShellEx key.
 TEST_F(HandlerKeysTest, WriterReportsAFailedWrite) {
     UniqueRegKey k;
     ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(HKEY_CURRENT_USER, (L"Software\\Classes\\." + ext_).c_str(), 0, nullptr,
+              RegCreateKeyExW(HKEY_CURRENT_USER, (L"Software\\Classes\\." + m_ext).c_str(), 0, nullptr,
                               REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, k.put(), nullptr));
     k.reset();
     CountedJournal journal;
-    EXPECT_FALSE(SetExtensionHandlers(journal, TRUE, ext_.c_str()));
+    EXPECT_FALSE(SetExtensionHandlers(journal, TRUE, m_ext.c_str()));
     EXPECT_FALSE(RegKeyExists(Key(kThumbnailId)));
     EXPECT_FALSE(journal.GetErrorText().IsEmpty());
 }

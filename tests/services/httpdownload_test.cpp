@@ -19,19 +19,19 @@ protected:
     void SetUp() override {
         if (pageserver::Host().empty()) GTEST_SKIP() << "run through scripts/with-page-server";
     }
-    ScratchDir dir_{L"http"};
-    std::wstring local_ = dir_ / L"page.htm";
+    ScratchDir m_dir{L"http"};
+    std::wstring m_local = m_dir / L"page.htm";
 };
 
 TEST_F(HttpDownloadTest, PageIsStoredWithTheAgentText) {
-    ASSERT_TRUE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/same/Velmora/download", local_,
+    ASSERT_TRUE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/same/Velmora/download", m_local,
                              L"agent 1.0 u"));
-    EXPECT_EQ(ReadTextFile(local_.c_str()), L"<html><body><div>the same page</div></body></html>\r\n");
+    EXPECT_EQ(ReadTextFile(m_local.c_str()), L"<html><body><div>the same page</div></body></html>\r\n");
     EXPECT_EQ(pageserver::Requests().back(), L"/same/Velmora/download\tagent 1.0 u");
 
     // An error status still brings the page that is compared.
-    ASSERT_TRUE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/missing", local_, L"a"));
-    EXPECT_EQ(ReadTextFile(local_.c_str()), L"<html>not found</html>\r\n");
+    ASSERT_TRUE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/missing", m_local, L"a"));
+    EXPECT_EQ(ReadTextFile(m_local.c_str()), L"<html>not found</html>\r\n");
 }
 
 TEST_F(HttpDownloadTest, FailuresLeaveNoFileAndDoNotWait) {
@@ -47,27 +47,27 @@ TEST_F(HttpDownloadTest, FailuresLeaveNoFileAndDoNotWait) {
         {L"http:", L"//"},
     };
     for (const auto& c : cases) {
-        ScratchDir::Write(local_, "stale");
+        ScratchDir::Write(m_local, "stale");
         const ULONGLONG start = GetTickCount64();
-        EXPECT_FALSE(HttpDownload(c.scheme, c.address, local_, L"a")) << c.scheme << c.address;
+        EXPECT_FALSE(HttpDownload(c.scheme, c.address, m_local, L"a")) << c.scheme << c.address;
         EXPECT_LT(GetTickCount64() - start, 15000u) << c.scheme << c.address;
-        EXPECT_FALSE(ScratchDir::Exists(local_)) << c.scheme << c.address;
+        EXPECT_FALSE(ScratchDir::Exists(m_local)) << c.scheme << c.address;
     }
 }
 
 TEST_F(HttpDownloadTest, BodyIsBoundedInSizeAndTime) {
     HttpLimits small;
     small.maxBodyBytes = 100000;
-    EXPECT_FALSE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/endless/x", local_, L"a", small));
-    EXPECT_FALSE(ScratchDir::Exists(local_));
+    EXPECT_FALSE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/endless/x", m_local, L"a", small));
+    EXPECT_FALSE(ScratchDir::Exists(m_local));
     small.maxBodyBytes = 1000;
-    EXPECT_TRUE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/same/x", local_, L"a", small));
+    EXPECT_TRUE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/same/x", m_local, L"a", small));
 
     HttpLimits quick;
     quick.maxBodyBytes = 1ull << 40;  // only the time can end this one
     quick.totalMs = 200;
-    EXPECT_FALSE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/endless/x", local_, L"a", quick));
-    EXPECT_FALSE(ScratchDir::Exists(local_));
+    EXPECT_FALSE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/endless/x", m_local, L"a", quick));
+    EXPECT_FALSE(ScratchDir::Exists(m_local));
 }
 
 }  // namespace

@@ -95,12 +95,12 @@ const wchar_t kAppName[] = L"VelBoxLogTest";
 // and a program stuck in a box it cannot close is ended.
 class BoxPresser {
 public:
-    explicit BoxPresser(int button) : thread_([this, button] { Run(button); }) {}
+    explicit BoxPresser(int button) : m_thread([this, button] { Run(button); }) {}
     ~BoxPresser() { Join(); }
     void Join() {
-        if (thread_.joinable()) thread_.join();
+        if (m_thread.joinable()) m_thread.join();
     }
-    bool pressed() const { return pressed_; }
+    bool pressed() const { return m_pressed; }
 
     std::atomic<bool> done{false};
 
@@ -109,7 +109,7 @@ private:
         for (int i = 0; i < 1000 && !done; ++i) {
             HWND box = FindWindowW(L"#32770", kAppName);
             if (box && IsWindowVisible(box)) {
-                pressed_ = true;
+                m_pressed = true;
                 PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
                 break;
             }
@@ -124,8 +124,8 @@ private:
         if (!done) TerminateProcess(GetCurrentProcess(), 3);
     }
 
-    std::atomic<bool> pressed_{false};
-    std::thread thread_;
+    std::atomic<bool> m_pressed{false};
+    std::thread m_thread;
 };
 
 HWND MakeMainWindow() {

@@ -54,23 +54,23 @@ bool Greenish(COLORREF c) { return GetGValue(c) > GetRValue(c) + 40 && GetGValue
 // the whole suite: taking a shown window down costs the platform seconds.
 class ProgressCaption : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { window_ = new MainWindowApp(L"Main Caption"); }
+    static void SetUpTestSuite() { m_window = new MainWindowApp(L"Main Caption"); }
     static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
+        delete m_window;
+        m_window = nullptr;
     }
     void SetUp() override {
-        ASSERT_NE(window_->main.m_hWnd, nullptr);
-        ASSERT_EQ(window_->Caption(), L"Main Caption");
+        ASSERT_NE(m_window->main.m_hWnd, nullptr);
+        ASSERT_EQ(m_window->Caption(), L"Main Caption");
     }
-    static MainWindowApp* window_;
+    static MainWindowApp* m_window;
 };
 
-MainWindowApp* ProgressCaption::window_ = nullptr;
+MainWindowApp* ProgressCaption::m_window = nullptr;
 
 // The edge cases of progress reporting, as the main window's caption shows them.
 TEST_F(ProgressCaption, EdgeCases) {
-    MainWindowApp& w = *window_;
+    MainWindowApp& w = *m_window;
     struct Row {
         const char* what;
         void (*run)(MainWindowApp& w);
@@ -172,7 +172,7 @@ TEST_F(ProgressCaption, EdgeCases) {
 }
 
 TEST_F(ProgressCaption, BarCharacters) {
-    MainWindowApp& w = *window_;
+    MainWindowApp& w = *m_window;
     struct Row {
         uint64_t total, position;
         const wchar_t* caption;
@@ -195,7 +195,7 @@ TEST_F(ProgressCaption, BarCharacters) {
 
 // Threads without a thread object (the shell's threads in the extension) show nothing.
 TEST_F(ProgressCaption, NothingWithoutMainWindow) {
-    MainWindowApp& w = *window_;
+    MainWindowApp& w = *m_window;
     struct Result {
         BOOL caption = -1, statusBar = -1, show = -1;
     } result;
@@ -232,14 +232,14 @@ TEST(ProgressStatusBar, WindowWithoutPanes) { EXPECT_EQ(RunChild(L"plain"), 0); 
 class ProgressStatusBarChild : public ::testing::Test {
 protected:
     void SetUp() override {
-        kind_ = EnvVar(kChildVar);
-        if (kind_.empty()) GTEST_SKIP() << "runs in a child process";
+        m_kind = EnvVar(kChildVar);
+        if (m_kind.empty()) GTEST_SKIP() << "runs in a child process";
     }
-    std::wstring kind_;
+    std::wstring m_kind;
 };
 
 TEST_F(ProgressStatusBarChild, PaneTextBarAndClearing) {
-    if (kind_ != L"statusbar") GTEST_SKIP();
+    if (m_kind != L"statusbar") GTEST_SKIP();
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     MainWindowApp w(L"Main Caption", STATUSCLASSNAMEW);
@@ -276,7 +276,7 @@ TEST_F(ProgressStatusBarChild, PaneTextBarAndClearing) {
 // A window with the status-bar id that has no panes: the left three quarters of its client area,
 // less 3 pixels above and below, hold the pane; the bar fills the right half of that.
 TEST_F(ProgressStatusBarChild, ClientAreaWithoutPanes) {
-    if (kind_ != L"plain") GTEST_SKIP();
+    if (m_kind != L"plain") GTEST_SKIP();
     MainWindowApp w(L"Main Caption", L"STATIC");
     ASSERT_NE(w.child, nullptr);
     // Client 400 x 24: pane (1, 3, 299, 20); bar area from x 150, 149 wide; bar rows 6 to 15.

@@ -26,10 +26,10 @@ namespace {
 
 class ProfileIniTest : public ::testing::Test {
 protected:
-    ScratchDir dir_{L"profile"};
-    FakeClockScope clock_;
+    ScratchDir m_dir{L"profile"};
+    FakeClockScope m_clock;
     // A store named by a full path without extension uses that path + ".ini".
-    std::wstring Base(const wchar_t* name = L"store") const { return dir_ / name; }
+    std::wstring Base(const wchar_t* name = L"store") const { return m_dir / name; }
     std::wstring File(const wchar_t* name = L"store") const { return Base(name) + L".ini"; }
 };
 
@@ -114,8 +114,8 @@ std::vector<TypedCase> TypedCases() {
 TEST_F(ProfileIniTest, TypedWritesStoreBothFormsAndReadBackTheOlderOne) {
     for (const TypedCase& c : TypedCases()) {
         SCOPED_TRACE(c.name);
-        ScratchDir::RemoveTree(dir_.path());
-        CreateDirectoryW(dir_.path().c_str(), nullptr);
+        ScratchDir::RemoveTree(m_dir.path());
+        CreateDirectoryW(m_dir.path().c_str(), nullptr);
         ProfileCache::FlushNow(0);
         Profile p(Base().c_str());
         EXPECT_TRUE(c.write(p));
@@ -250,8 +250,8 @@ TEST_F(ProfileIniTest, FirstWriteOfANewFileKeepsJapaneseText) {
 
 TEST_F(ProfileIniTest, WritesThatFailAnswerFalseAndLeaveNoValue) {
     // The folder cannot be made: a file of that name is in the way.
-    ScratchDir::Write(dir_ / L"blocker", std::string("x"));
-    Profile p((dir_ / L"blocker\\store").c_str());
+    ScratchDir::Write(m_dir / L"blocker", std::string("x"));
+    Profile p((m_dir / L"blocker\\store").c_str());
     EXPECT_FALSE(p.WriteStr(L"S", L"K", L"v"));
     EXPECT_FALSE(p.WriteInt(L"S", L"N", 3));
     EXPECT_EQ(L"d", p.ReadStr(L"S", L"K", L"d"));
@@ -330,7 +330,7 @@ TEST(ProfileHelpers, QuotingAndParsing) {
 TEST_F(ProfileIniTest, ApplicationProfileNameNamesTheDefaultStore) {
     CWinApp app(L"ProfileTestApp");
     free(const_cast<wchar_t*>(app.m_pszProfileName));
-    const std::wstring path = dir_ / L"App.INI";
+    const std::wstring path = m_dir / L"App.INI";
     app.m_pszProfileName = _wcsdup(path.c_str());
     Profile p;
     EXPECT_EQ(path, p.GetFileName().str());
@@ -341,23 +341,23 @@ TEST_F(ProfileIniTest, ApplicationProfileNameNamesTheDefaultStore) {
 class ProfileRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tag_ = UniqueTag(L"Profile");
-        root_ = L"Software\\VelmoraTest\\" + tag_;
-        app_ = std::make_unique<CWinApp>(L"ProfileRegApp");
-        app_->SetRegistryKey((L"VelmoraTest\\" + tag_).c_str());
+        m_tag = UniqueTag(L"Profile");
+        m_root = L"Software\\VelmoraTest\\" + m_tag;
+        m_app = std::make_unique<CWinApp>(L"ProfileRegApp");
+        m_app->SetRegistryKey((L"VelmoraTest\\" + m_tag).c_str());
     }
     void TearDown() override {
-        app_.reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, root_.c_str());
+        m_app.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_root.c_str());
     }
     std::wstring Key(const wchar_t* store, const wchar_t* section) const {
-        return root_ + L"\\" + store + L"\\" + section;
+        return m_root + L"\\" + store + L"\\" + section;
     }
 
-    FakeClockScope clock_;
-    std::wstring tag_;
-    std::wstring root_;
-    std::unique_ptr<CWinApp> app_;
+    FakeClockScope m_clock;
+    std::wstring m_tag;
+    std::wstring m_root;
+    std::unique_ptr<CWinApp> m_app;
 };
 
 TEST_F(ProfileRegistryTest, NamedAndDefaultStoresLiveBelowTheRegistryKey) {
@@ -380,7 +380,7 @@ TEST_F(ProfileRegistryTest, NamedAndDefaultStoresLiveBelowTheRegistryKey) {
 TEST_F(ProfileRegistryTest, TypedWritesStoreBothFormsAndReadBackTheOlderOne) {
     for (const TypedCase& c : TypedCases()) {
         SCOPED_TRACE(c.name);
-        RegDeleteTreeW(HKEY_CURRENT_USER, root_.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_root.c_str());
         ProfileCache::FlushNow(0);
         Profile p(L"Typed");
         EXPECT_TRUE(c.write(p));
@@ -421,23 +421,23 @@ protected:
         HWND h = CreateWindowExW(0, L"STATIC", L"t", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
                                  nullptr, nullptr);
         if (!h) GTEST_SKIP() << "no windows without a display";
-        wnd_.Attach(h);
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_, 0);
+        m_wnd.Attach(h);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &m_work, 0);
     }
-    TestFrame wnd_;
-    CRect work_;
+    TestFrame m_wnd;
+    CRect m_work;
 };
 
 TEST_F(ProfileWindowTest, SaveWindowRectKeysByNameAndClass) {
     Profile p(Base().c_str());
     EXPECT_FALSE(p.SaveWindowRect(nullptr, L"Main", nullptr));
-    ASSERT_TRUE(p.SaveWindowRect(&wnd_, L"Main", CRect(1, 2, 301, 202)));
+    ASSERT_TRUE(p.SaveWindowRect(&m_wnd, L"Main", CRect(1, 2, 301, 202)));
     EXPECT_EQ(L"000000001 000000002 000000301 000000202",
               RawIni(File(), L"Position\\Dialog_2002_08", L"Position_Main_TestFrame"));
     EXPECT_EQ(L"1 2 301 202", RawIni(File(), L"Position\\Dialog_2002_08", L"Position_Main_TestFrame_LTRB"));
-    ASSERT_TRUE(p.SaveWindowRect(&wnd_, L"Own", nullptr));
+    ASSERT_TRUE(p.SaveWindowRect(&m_wnd, L"Own", nullptr));
     CRect r;
-    wnd_.GetWindowRect(&r);
+    m_wnd.GetWindowRect(&r);
     EXPECT_EQ(r, p.ReadRect(L"Position\\Dialog_2002_08", L"Position_Own_TestFrame", CRect()));
     ASSERT_TRUE(p.SaveWindowRectAs(L"Free", CRect(5, 6, 7, 8)));
     EXPECT_EQ(L"5 6 7 8", RawIni(File(), L"Position\\Dialog_2002_08", L"Free_LTRB"));
@@ -450,57 +450,58 @@ TEST_F(ProfileWindowTest, RestoreWindowRectKeepsTheWindowOnTheWorkArea) {
         CRect saved;
         CRect expected;
     } cases[] = {
-        {"inside", CRect(work_.left + 10, work_.top + 10, work_.left + 210, work_.top + 110),
-         CRect(work_.left + 10, work_.top + 10, work_.left + 210, work_.top + 110)},
-        {"wider than the work area", CRect(work_.left + 50, work_.top, work_.right + 400, work_.top + 100),
-         CRect(work_.left, work_.top, work_.right, work_.top + 100)},
+        {"inside", CRect(m_work.left + 10, m_work.top + 10, m_work.left + 210, m_work.top + 110),
+         CRect(m_work.left + 10, m_work.top + 10, m_work.left + 210, m_work.top + 110)},
+        {"wider than the work area",
+         CRect(m_work.left + 50, m_work.top, m_work.right + 400, m_work.top + 100),
+         CRect(m_work.left, m_work.top, m_work.right, m_work.top + 100)},
         {"off the bottom right",
-         CRect(work_.right - 50, work_.bottom - 20, work_.right + 150, work_.bottom + 80),
-         CRect(work_.right - 200, work_.bottom - 100, work_.right, work_.bottom)},
-        {"off the top left", CRect(work_.left - 30, work_.top - 40, work_.left + 270, work_.top + 160),
-         CRect(work_.left, work_.top, work_.left + 300, work_.top + 200)},
+         CRect(m_work.right - 50, m_work.bottom - 20, m_work.right + 150, m_work.bottom + 80),
+         CRect(m_work.right - 200, m_work.bottom - 100, m_work.right, m_work.bottom)},
+        {"off the top left", CRect(m_work.left - 30, m_work.top - 40, m_work.left + 270, m_work.top + 160),
+         CRect(m_work.left, m_work.top, m_work.left + 300, m_work.top + 200)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(p.SaveWindowRect(&wnd_, L"W", c.saved));
-        EXPECT_TRUE(p.RestoreWindowRect(&wnd_, L"W"));
+        ASSERT_TRUE(p.SaveWindowRect(&m_wnd, L"W", c.saved));
+        EXPECT_TRUE(p.RestoreWindowRect(&m_wnd, L"W"));
         CRect r;
-        wnd_.GetWindowRect(&r);
+        m_wnd.GetWindowRect(&r);
         EXPECT_EQ(c.expected, r);
     }
     // Nothing saved: the window stays where it is.
     CRect before;
-    wnd_.GetWindowRect(&before);
-    EXPECT_TRUE(p.RestoreWindowRect(&wnd_, L"Never"));
+    m_wnd.GetWindowRect(&before);
+    EXPECT_TRUE(p.RestoreWindowRect(&m_wnd, L"Never"));
     CRect after;
-    wnd_.GetWindowRect(&after);
+    m_wnd.GetWindowRect(&after);
     EXPECT_EQ(before, after);
 }
 
 TEST_F(ProfileWindowTest, FramePlacementRoundTrip) {
     Profile p(Base().c_str());
-    ASSERT_TRUE(p.SaveFramePlacement(&wnd_, CRect(10, 20, 310, 220)));
+    ASSERT_TRUE(p.SaveFramePlacement(&m_wnd, CRect(10, 20, 310, 220)));
     EXPECT_EQ(L"10 20 310 220", RawIni(File(), L"Position\\MainFrame", L"Position200208_LTRB"));
-    wnd_.ShowWindow(SW_SHOWNORMAL);
-    ASSERT_TRUE(p.SaveFramePlacement(&wnd_, nullptr));
+    m_wnd.ShowWindow(SW_SHOWNORMAL);
+    ASSERT_TRUE(p.SaveFramePlacement(&m_wnd, nullptr));
     EXPECT_EQ(L"0", RawIni(File(), L"Position\\MainFrame", L"Iconic"));
     EXPECT_EQ(L"0", RawIni(File(), L"Position\\MainFrame", L"Maximized"));
     WINDOWPLACEMENT wp = {};
     wp.length = sizeof wp;
-    ASSERT_TRUE(wnd_.GetWindowPlacement(&wp));
+    ASSERT_TRUE(m_wnd.GetWindowPlacement(&wp));
     EXPECT_EQ(CRect(wp.rcNormalPosition), p.ReadRect(L"Position\\MainFrame", L"Position200208", CRect()));
 
     // A saved rectangle beyond the work area is cut to it.
     ProfileCache::FlushNow(0);
-    p.WriteRect(L"Position\\MainFrame", L"Position200208", CRect(-20, 30, work_.Width() + 500, 400));
-    EXPECT_TRUE(p.RestoreFramePlacement(&wnd_));
-    ASSERT_TRUE(wnd_.GetWindowPlacement(&wp));
-    EXPECT_EQ(CRect(0, 30, work_.Width(), 400), CRect(wp.rcNormalPosition));
+    p.WriteRect(L"Position\\MainFrame", L"Position200208", CRect(-20, 30, m_work.Width() + 500, 400));
+    EXPECT_TRUE(p.RestoreFramePlacement(&m_wnd));
+    ASSERT_TRUE(m_wnd.GetWindowPlacement(&wp));
+    EXPECT_EQ(CRect(0, 30, m_work.Width(), 400), CRect(wp.rcNormalPosition));
 
-    wnd_.ShowWindow(SW_SHOWMINIMIZED);
-    EXPECT_FALSE(p.SaveFramePlacement(&wnd_, nullptr));
+    m_wnd.ShowWindow(SW_SHOWMINIMIZED);
+    EXPECT_FALSE(p.SaveFramePlacement(&m_wnd, nullptr));
     EXPECT_EQ(L"1", RawIni(File(), L"Position\\MainFrame", L"Iconic"));
-    EXPECT_FALSE(p.SaveWindowRect(&wnd_, L"Min", nullptr));
+    EXPECT_FALSE(p.SaveWindowRect(&m_wnd, L"Min", nullptr));
     EXPECT_EQ(kMissing, RawIni(File(), L"Position\\Dialog_2002_08", L"Position_Min_TestFrame"));
 }
 

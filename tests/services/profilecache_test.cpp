@@ -31,10 +31,10 @@ const wchar_t kChildVar[] = L"VEL_PROFILECACHE_CHILD";
 // file directly.
 class ProfileCacheTest : public ::testing::Test {
 protected:
-    ScratchDir dir_{L"profcache"};
-    FakeClockScope clock_;
-    CWinApp app_{L"ProfileCacheTest"};
-    std::wstring Base(const wchar_t* name = L"store") const { return dir_ / name; }
+    ScratchDir m_dir{L"profcache"};
+    FakeClockScope m_clock;
+    CWinApp m_app{L"ProfileCacheTest"};
+    std::wstring Base(const wchar_t* name = L"store") const { return m_dir / name; }
     std::wstring File(const wchar_t* name = L"store") const { return Base(name) + L".ini"; }
 };
 
@@ -110,8 +110,8 @@ TEST_F(ProfileCacheTest, FailedWritesAndDeletionsAreNotCached) {
     EXPECT_EQ(L"old", p.ReadStr(L"S", L"Text", L"default"));
 
     // A store whose folder cannot exist: nothing it failed to write is ever read back.
-    ScratchDir::Write(dir_ / L"blocker", std::string("x"));
-    Profile q((dir_ / L"blocker\\store").c_str());
+    ScratchDir::Write(m_dir / L"blocker", std::string("x"));
+    Profile q((m_dir / L"blocker\\store").c_str());
     EXPECT_FALSE(q.WriteInt(L"S", L"Int", 2));
     EXPECT_FALSE(q.WriteStr(L"S", L"Text", L"new"));
     EXPECT_EQ(8, q.ReadInt(L"S", L"Int", 8));
@@ -231,20 +231,20 @@ TEST_F(ProfileCacheTest, SwitchedOffByTheFirstNamedStoresFile) {
 class Ticker {
 public:
     Ticker()
-        : thread_([this] {
-              while (!stop_) {
+        : m_thread([this] {
+              while (!m_stop) {
                   AdvanceClock(11);
                   Sleep(0);
               }
           }) {}
     ~Ticker() {
-        stop_ = true;
-        thread_.join();
+        m_stop = true;
+        m_thread.join();
     }
 
 private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 TEST_F(ProfileCacheTest, ManyThreadsUseTheCacheAtOnce) {

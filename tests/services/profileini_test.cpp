@@ -100,8 +100,8 @@ bool SecondCodePageRun() { return GetACP() == 932; }
 
 class ProfileIniTest : public ::testing::Test {
 protected:
-    void TearDown() override { ForgetMirror(dir_.path()); }
-    ScratchDir dir_{L"pini"};
+    void TearDown() override { ForgetMirror(m_dir.path()); }
+    ScratchDir m_dir{L"pini"};
 };
 
 }  // namespace
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(ProfileIniTest, BackingStoreChoice) {
     SettingsFolderOverride s(L"pinis");
-    const std::wstring other = dir_ / L"other";
+    const std::wstring other = m_dir / L"other";
     const std::wstring exe = ProgramBase();
     const std::wstring regKey = L"VelmoraTest\\ProfileIniStore" + std::to_wstring(GetCurrentProcessId());
     const std::wstring otherY = other + L"\\sub\\y.ini";
@@ -198,19 +198,19 @@ TEST_F(ProfileIniTest, UnwritableFolderMovesTheFileToTemp) {
 // Names that are taken, held open without sharing, or read-only are passed over: the folder can
 // still be written, so the store stays in it.
 TEST_F(ProfileIniTest, BusyTestFileNamesKeepTheStore) {
-    const std::wstring taken[] = {dir_ / L"WriteTst.tmp", dir_ / L"WriteTst.tmp.tmp",
-                                  dir_ / (L"WriteTst.tmp." + ProgramBase() + L".tmp")};
+    const std::wstring taken[] = {m_dir / L"WriteTst.tmp", m_dir / L"WriteTst.tmp.tmp",
+                                  m_dir / (L"WriteTst.tmp." + ProgramBase() + L".tmp")};
     for (const auto& t : taken) ScratchDir::Write(t, std::string(""));
     SetFileAttributesW(taken[0].c_str(), FILE_ATTRIBUTE_READONLY);
     HeldFile held1(taken[1], GENERIC_READ | GENERIC_WRITE, 0);
     HeldFile held2(taken[2], GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_TRUE(held1.ok() && held2.ok());
-    const std::wstring path = dir_ / L"busy.ini";
+    const std::wstring path = m_dir / L"busy.ini";
     for (int i = 0; i < 3; ++i) {
         ProfileINI ini(path.c_str());
         EXPECT_EQ(path, ini.GetFileName().str());
     }
-    EXPECT_FALSE(FilesLike(dir_.path(), L"WriteTst.tmp." + ProgramBase() + L".tmp.*.tmp").empty());
+    EXPECT_FALSE(FilesLike(m_dir.path(), L"WriteTst.tmp." + ProgramBase() + L".tmp.*.tmp").empty());
     SetFileAttributesW(taken[0].c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -218,7 +218,7 @@ TEST_F(ProfileIniTest, BusyTestFileNamesKeepTheStore) {
 // one of them may end up in the temporary folder.
 TEST_F(ProfileIniTest, WriteTestUnderThreadsAndProcesses) {
     if (SecondCodePageRun()) GTEST_SKIP() << "does not depend on the code page";
-    const std::wstring path = dir_ / L"shared.ini";
+    const std::wstring path = m_dir / L"shared.ini";
     const std::wstring eventName = L"VelIniGo" + std::to_wstring(GetCurrentProcessId());
     UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
     ASSERT_NE(nullptr, go.get());
@@ -247,9 +247,9 @@ TEST_F(ProfileIniTest, WriteTestUnderThreadsAndProcesses) {
 // A process deletes its test files when it ends.
 TEST_F(ProfileIniTest, TestFilesGoWhenTheProgramEnds) {
     if (SecondCodePageRun()) GTEST_SKIP() << "does not depend on the code page";
-    const std::wstring path = dir_ / L"gone.ini";
+    const std::wstring path = m_dir / L"gone.ini";
     ASSERT_EQ(0, RunChild({L"construct", path, L"4", L"no-such-event"}));
-    EXPECT_TRUE(FilesLike(dir_.path(), L"WriteTst*").empty());
+    EXPECT_TRUE(FilesLike(m_dir.path(), L"WriteTst*").empty());
 }
 
 // ---- UTF-16 -----------------------------------------------------------------------------------
@@ -257,7 +257,7 @@ TEST_F(ProfileIniTest, TestFilesGoWhenTheProgramEnds) {
 // The platform writes a new (or empty) INI file in the ANSI code page; the store gives the file
 // its UTF-16 mark first, so no character is lost whatever the code page.
 TEST_F(ProfileIniTest, FirstWriteKeepsEveryCharacter) {
-    const std::wstring folder = dir_ / L"\u8a2d\u5b9a\u00fc";  // not all in one ANSI code page
+    const std::wstring folder = m_dir / L"\u8a2d\u5b9a\u00fc";  // not all in one ANSI code page
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring value = L"\u65e5\u672c\u8a9e \u00fc\u00df \u2713";
     struct Case {
@@ -355,15 +355,15 @@ TEST_F(ProfileIniTest, ConversionAndHeader) {
     EXPECT_EQ(0u, Utf16Text(s / L"empty2.ini").find(L"[ProfileINI]\r\n"));
 
     // A name with a folder keeps it, and the folder is made.
-    const std::wstring deep = dir_ / L"new\\deeper\\x";
+    const std::wstring deep = m_dir / L"new\\deeper\\x";
     EXPECT_EQ(deep + L".ini", MakeIniFile(deep.c_str()).str());
-    EXPECT_TRUE(ScratchDir::IsDir(dir_ / L"new\\deeper"));
+    EXPECT_TRUE(ScratchDir::IsDir(m_dir / L"new\\deeper"));
 }
 
 // ---- values --------------------------------------------------------------------------------------
 
 TEST_F(ProfileIniTest, ValuesGoStraightToTheFile) {
-    const std::wstring path = dir_ / L"values.ini";
+    const std::wstring path = m_dir / L"values.ini";
     ProfileINI ini(path.c_str());
     const std::wstring longText(12000, L'x');
     EXPECT_TRUE(ini.WriteStr(L"S", L"Long", (longText + L"\u00e9").c_str()));
@@ -404,7 +404,7 @@ TEST_F(ProfileIniTest, ValuesGoStraightToTheFile) {
     EXPECT_EQ(std::wstring(L"put"), ini.GetStr(L"U", L"P", L"").str());
 
     // Another file: converted on the move.
-    const std::wstring moved = dir_ / L"moved.ini";
+    const std::wstring moved = m_dir / L"moved.ini";
     ScratchDir::Write(moved, std::string("[M]\r\nK=v\r\n"));
     EXPECT_TRUE(ini.SetFileName(moved.c_str()));
     EXPECT_EQ(moved, ini.GetFileName().str());
@@ -431,9 +431,9 @@ TEST_F(ProfileIniTest, WriterId) {
         {std::wstring(27, L'c') + L".exe", L"_" + std::wstring(27, L'c') + L".exe_"},
     };
     for (const Case& c : cases) {
-        const std::wstring copy = dir_ / c.exe;
+        const std::wstring copy = m_dir / c.exe;
         ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), copy.c_str(), FALSE));
-        const std::wstring result = dir_ / L"id.txt";
+        const std::wstring result = m_dir / L"id.txt";
         ASSERT_EQ(0, RunChild({L"writer-id", result}, copy));
         EXPECT_EQ(c.expected, ReadResult(result)) << c.exe;
         if (c.exe.size() < 30) {
@@ -463,7 +463,7 @@ TEST_F(ProfileIniTest, StampsInFileAndMirror) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::wstring path = dir_ / c.file;
+        const std::wstring path = m_dir / c.file;
         if (c.exists)
             WriteUtf16File(path, std::wstring(L"[A]\r\nK=1\r\n") +
                                      (c.stampedBefore ? L"[ProfileINI]\r\nThisMTimeV=1000\r\n" : L""));
@@ -522,7 +522,7 @@ TEST_F(ProfileIniTest, ChangedByOther) {
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring path = dir_ / (L"chg" + std::to_wstring(i++) + L".ini");
+        const std::wstring path = m_dir / (L"chg" + std::to_wstring(i++) + L".ini");
         std::wstring text = L"[A]\r\nK=1\r\n[ProfileINI]\r\n";
         if (c.seconds)
             text +=
@@ -540,7 +540,7 @@ TEST_F(ProfileIniTest, ChangedByOther) {
     }
 
     // A store's own stamps are no change for the next store.
-    const std::wstring path = dir_ / L"own.ini";
+    const std::wstring path = m_dir / L"own.ini";
     {
         ProfileINI first(path.c_str());
         first.WriteStr(L"A", L"K", L"1");

@@ -55,10 +55,10 @@ class RecordedShell : public ::testing::Test {
 protected:
     void SetUp() override {
         g_shell = ShellCallRecord();
-        previous_ = SetShellExecuteFunction(&RecordShellCall);
+        m_previous = SetShellExecuteFunction(&RecordShellCall);
     }
-    void TearDown() override { SetShellExecuteFunction(previous_); }
-    ShellExecuteFunction previous_ = nullptr;
+    void TearDown() override { SetShellExecuteFunction(m_previous); }
+    ShellExecuteFunction m_previous = nullptr;
 };
 
 std::wstring WindowsFolder() {
@@ -313,16 +313,16 @@ std::wstring EnvValue(const wchar_t* name) {
 // A variable of this process set for one test and put back afterwards.
 class EnvOverride {
 public:
-    EnvOverride(const wchar_t* name, const std::wstring& value) : name_(name), old_(EnvValue(name)) {
+    EnvOverride(const wchar_t* name, const std::wstring& value) : m_name(name), m_old(EnvValue(name)) {
         SetEnvironmentVariableW(name, value.c_str());
     }
-    ~EnvOverride() { SetEnvironmentVariableW(name_, old_.empty() ? nullptr : old_.c_str()); }
+    ~EnvOverride() { SetEnvironmentVariableW(m_name, m_old.empty() ? nullptr : m_old.c_str()); }
     EnvOverride(const EnvOverride&) = delete;
     EnvOverride& operator=(const EnvOverride&) = delete;
 
 private:
-    const wchar_t* name_;
-    std::wstring old_;
+    const wchar_t* m_name;
+    std::wstring m_old;
 };
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
@@ -352,14 +352,14 @@ protected:
     }
 
     void SetUp() override {
-        CreateDirectoryW(bin_.c_str(), nullptr);
-        path_ = std::make_unique<EnvOverride>(L"PATH", bin_ + L";" + EnvValue(L"PATH"));
-        log_ = std::make_unique<EnvOverride>(L"VEL_FAKE_WHERE_LOG", scratch_ / L"where.log");
+        CreateDirectoryW(m_bin.c_str(), nullptr);
+        m_path = std::make_unique<EnvOverride>(L"PATH", m_bin + L";" + EnvValue(L"PATH"));
+        m_log = std::make_unique<EnvOverride>(L"VEL_FAKE_WHERE_LOG", m_scratch / L"where.log");
     }
 
     // How often the fake ran.
     int Runs() const {
-        const std::vector<BYTE> bytes = ScratchDir::Read(scratch_ / L"where.log");
+        const std::vector<BYTE> bytes = ScratchDir::Read(m_scratch / L"where.log");
         if (bytes.size() == 2 && bytes[0] == 0xDE && bytes[1] == 0xAD) return 0;
         const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
         int n = 0;
@@ -367,15 +367,15 @@ protected:
         return n;
     }
 
-    ScratchDir scratch_{L"which"};
-    const std::wstring bin_ = scratch_ / L"bin";
-    std::unique_ptr<EnvOverride> path_, log_;
+    ScratchDir m_scratch{L"which"};
+    const std::wstring m_bin = m_scratch / L"bin";
+    std::unique_ptr<EnvOverride> m_path, m_log;
 };
 
 }  // namespace
 
 TEST_F(FakeWhere, FoundAndNotFound) {
-    const std::wstring probe = bin_ + L"\\velprobe.exe";
+    const std::wstring probe = m_bin + L"\\velprobe.exe";
     ScratchDir::Write(probe, std::string("x"));
     EXPECT_EQ(probe, GetWhich(L"  velprobe.exe  "));
     EXPECT_EQ(1, Runs());
@@ -394,7 +394,7 @@ TEST_F(FakeWhere, FoundAndNotFound) {
 }
 
 TEST_F(FakeWhere, TwiceTheSameDayGivesTheFreshAnswer) {
-    const std::wstring probe = bin_ + L"\\velprobe2.exe";
+    const std::wstring probe = m_bin + L"\\velprobe2.exe";
     ScratchDir::Write(probe, std::string("x"));
     EXPECT_EQ(probe, GetWhich(L"velprobe2.exe"));
     ASSERT_TRUE(DeleteFileW(probe.c_str()));
@@ -406,12 +406,12 @@ TEST_F(FakeWhere, TwiceTheSameDayGivesTheFreshAnswer) {
 
 TEST_F(FakeWhere, ATemporaryFolderWithABlankAndAnAmpersand) {
     // Unquoted, the '&' would start "velstray", a command on the PATH that leaves a file.
-    const std::wstring odd = scratch_ / L"t b&velstray x";
+    const std::wstring odd = m_scratch / L"t b&velstray x";
     ASSERT_TRUE(CreateDirectoryW(odd.c_str(), nullptr));
-    const std::wstring strayMark = scratch_ / L"stray.txt";
-    ScratchDir::Write(bin_ + L"\\velstray.bat",
+    const std::wstring strayMark = m_scratch / L"stray.txt";
+    ScratchDir::Write(m_bin + L"\\velstray.bat",
                       "echo stray>\"" + std::string(strayMark.begin(), strayMark.end()) + "\"\r\n");
-    const std::wstring probe = bin_ + L"\\velprobe3.exe";
+    const std::wstring probe = m_bin + L"\\velprobe3.exe";
     ScratchDir::Write(probe, std::string("x"));
 
     EnvOverride tmp(L"TMP", odd), temp(L"TEMP", odd);

@@ -37,17 +37,17 @@ class RegAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static int serial = 0;
-        base_ = L"Software\\VelmoraTest\\RegAccess_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++serial);
-        RegDeleteTreeW(HKEY_CURRENT_USER, base_.c_str());
+        m_base = L"Software\\VelmoraTest\\RegAccess_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++serial);
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_base.c_str());
     }
     void TearDown() override {
         // The shared parent stays: test programs running beside this one use it too.
-        RegDeleteTreeW(HKEY_CURRENT_USER, base_.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_base.c_str());
     }
 
     std::wstring Path(const std::wstring& sub = L"") const {
-        return sub.empty() ? base_ : base_ + L"\\" + sub;
+        return sub.empty() ? m_base : m_base + L"\\" + sub;
     }
 
     // Stores the bytes exactly as given, as another program might have.
@@ -95,7 +95,7 @@ protected:
         return message + Path(sub) + L"\\[" + name + L"]";
     }
 
-    std::wstring base_;
+    std::wstring m_base;
 };
 
 // One failure of each kind, the text it leaves, and that the next success clears it.

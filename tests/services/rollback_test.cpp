@@ -84,32 +84,34 @@ const wchar_t kName[] = L"v";
 class RollBackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = L"Software\\VelmoraTest\\" + UniqueName(L"RollBack");
-        appKey_ = L"VelmoraTest\\" + UniqueName(L"RollBackApp");
-        profile_ = UniqueName(L"journal");
+        m_base = L"Software\\VelmoraTest\\" + UniqueName(L"RollBack");
+        m_appKey = L"VelmoraTest\\" + UniqueName(L"RollBackApp");
+        m_profile = UniqueName(L"journal");
     }
     void TearDown() override {
-        app_.reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, base_.c_str());
-        RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\" + appKey_).c_str());
+        m_app.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_base.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\" + m_appKey).c_str());
     }
 
     // The journal's store name: an INI file in the scratch folder, or the registry profile name.
     // The value cache knows a registry store by its profile name alone, so every test has its own.
-    std::wstring StoreName() const { return app_ ? profile_ : dir_ / L"journal"; }
-    std::wstring IniFile() const { return dir_ / L"journal.ini"; }
-    std::wstring ProfileKey() const { return L"Software\\" + appKey_ + L"\\" + profile_ + L"\\" + kSection; }
-
-    void UseRegistryProfile() {
-        app_ = std::make_unique<CWinApp>(L"RollBackTestApp");
-        app_->SetRegistryKey(appKey_.c_str());
+    std::wstring StoreName() const { return m_app ? m_profile : m_dir / L"journal"; }
+    std::wstring IniFile() const { return m_dir / L"journal.ini"; }
+    std::wstring ProfileKey() const {
+        return L"Software\\" + m_appKey + L"\\" + m_profile + L"\\" + kSection;
     }
 
-    ScratchDir dir_{L"rollback"};
-    std::wstring base_;
-    std::wstring appKey_;
-    std::wstring profile_;
-    std::unique_ptr<CWinApp> app_;
+    void UseRegistryProfile() {
+        m_app = std::make_unique<CWinApp>(L"RollBackTestApp");
+        m_app->SetRegistryKey(m_appKey.c_str());
+    }
+
+    ScratchDir m_dir{L"rollback"};
+    std::wstring m_base;
+    std::wstring m_appKey;
+    std::wstring m_profile;
+    std::unique_ptr<CWinApp> m_app;
 };
 
 class RollBackTableTest : public RollBackTest, public ::testing::WithParamInterface<Case> {
@@ -122,7 +124,7 @@ protected:
     std::wstring State() const {
         switch (GetParam().store) {
             case Store::Registry:
-                return RegState(base_, kName);
+                return RegState(m_base, kName);
             case Store::IniFile:
                 return IniState(IniFile(), kSection, kName);
             case Store::RegProfile:
@@ -140,7 +142,7 @@ protected:
             ASSERT_TRUE(WritePrivateProfileStringW(kSection, kName, c.text, IniFile().c_str()));
             return;
         }
-        const std::wstring key = c.store == Store::Registry ? base_ : ProfileKey();
+        const std::wstring key = c.store == Store::Registry ? m_base : ProfileKey();
         if (c.type == REG_DWORD)
             RegSetDword(key, kName, c.dword);
         else
@@ -155,8 +157,8 @@ protected:
             const wchar_t* text = round ? L"second" : L"first";
             BOOL ok = FALSE;
             if (c.store == Store::Registry)
-                ok = c.kind == Kind::Int ? journal.PutDword(HKEY_CURRENT_USER, base_.c_str(), kName, number)
-                                         : journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, text);
+                ok = c.kind == Kind::Int ? journal.PutDword(HKEY_CURRENT_USER, m_base.c_str(), kName, number)
+                                         : journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, text);
             else
                 ok = c.kind == Kind::Int ? journal.WriteInt(kSection, kName, number)
                                          : journal.WriteStr(kSection, kName, text);
@@ -214,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(EarlierStates, RollBackTableTest, ::testing::ValuesIn(k
                          });
 
 TEST_F(RollBackTest, ValueCreatedForTheWriteIsDeletedButItsKeyStays) {
-    const std::wstring key = base_ + L"\\made";
+    const std::wstring key = m_base + L"\\made";
     {
         RollBackP journal(StoreName().c_str());
         ASSERT_TRUE(journal.PutStr(HKEY_CURRENT_USER, key.c_str(), kName, L"x"));
@@ -265,16 +267,16 @@ TEST_F(RollBackTest, ValueWrittenSeveralWaysComesBackAsBefore) {
     };
     for (const Sequence& s : sequences) {
         SCOPED_TRACE(s.what);
-        RegSetText(base_, kName, REG_EXPAND_SZ, L"orig");
+        RegSetText(m_base, kName, REG_EXPAND_SZ, L"orig");
         ScratchDir::Write(IniFile(), std::vector<BYTE>{0xFF, 0xFE});
         WritePrivateProfileStringW(kSection, kName, L"orig", IniFile().c_str());
-        const std::wstring before = s.ini ? IniState(IniFile(), kSection, kName) : RegState(base_, kName);
+        const std::wstring before = s.ini ? IniState(IniFile(), kSection, kName) : RegState(m_base, kName);
         {
             RollBackP journal(StoreName().c_str());
-            s.write(journal, base_);
-            EXPECT_NE(before, s.ini ? IniState(IniFile(), kSection, kName) : RegState(base_, kName));
+            s.write(journal, m_base);
+            EXPECT_NE(before, s.ini ? IniState(IniFile(), kSection, kName) : RegState(m_base, kName));
         }
-        EXPECT_EQ(before, s.ini ? IniState(IniFile(), kSection, kName) : RegState(base_, kName));
+        EXPECT_EQ(before, s.ini ? IniState(IniFile(), kSection, kName) : RegState(m_base, kName));
     }
 }
 
@@ -285,16 +287,16 @@ TEST_F(RollBackTest, StoreAndRegistryRecordsNeverStandForEachOther) {
         {
             RollBackP journal(StoreName().c_str());
             if (registryFirst) {
-                ASSERT_TRUE(journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, L"reg"));
+                ASSERT_TRUE(journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"reg"));
             }
-            ASSERT_TRUE(journal.WriteStr(base_.c_str(), kName, L"ini"));
+            ASSERT_TRUE(journal.WriteStr(m_base.c_str(), kName, L"ini"));
             if (!registryFirst) {
-                ASSERT_TRUE(journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, L"reg"));
+                ASSERT_TRUE(journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"reg"));
             }
-            EXPECT_EQ(L"text:ini", IniState(IniFile(), base_.c_str(), kName));
+            EXPECT_EQ(L"text:ini", IniState(IniFile(), m_base.c_str(), kName));
         }
-        EXPECT_EQ(kMissing, IniState(IniFile(), base_.c_str(), kName));
-        EXPECT_EQ(kMissing, RegState(base_, kName));
+        EXPECT_EQ(kMissing, IniState(IniFile(), m_base.c_str(), kName));
+        EXPECT_EQ(kMissing, RegState(m_base, kName));
     }
 }
 
@@ -307,19 +309,19 @@ TEST_F(RollBackTest, TypedWritesAreUndoneWithAllTheirKeys) {
         journal.WriteI64(kSection, L"i", 0x123456789LL);
         journal.WriteDouble(kSection, L"d", 2.5);
         journal.WritePoint(kSection, L"p", POINT{5, 6});
-        journal.PutI64(HKEY_CURRENT_USER, base_.c_str(), L"i", 0x100000002LL);
-        journal.PutRect(HKEY_CURRENT_USER, base_.c_str(), L"r", RECT{1, 2, 3, 4});
-        journal.PutDouble(HKEY_CURRENT_USER, base_.c_str(), L"d", 1.5);
-        journal.PutPoint(HKEY_CURRENT_USER, base_.c_str(), L"p", POINT{7, 8});
+        journal.PutI64(HKEY_CURRENT_USER, m_base.c_str(), L"i", 0x100000002LL);
+        journal.PutRect(HKEY_CURRENT_USER, m_base.c_str(), L"r", RECT{1, 2, 3, 4});
+        journal.PutDouble(HKEY_CURRENT_USER, m_base.c_str(), L"d", 1.5);
+        journal.PutPoint(HKEY_CURRENT_USER, m_base.c_str(), L"p", POINT{7, 8});
         EXPECT_EQ(L"text:1 2 3 4", IniState(IniFile(), kSection, L"r_LTRB"));
-        EXPECT_EQ(L"type 4:01000000", RegState(base_, L"i_H"));
+        EXPECT_EQ(L"type 4:01000000", RegState(m_base, L"i_H"));
     }
     wchar_t keys[4096] = {};
     GetPrivateProfileStringW(kSection, nullptr, L"", keys, 4096, IniFile().c_str());
     EXPECT_EQ(std::wstring(L"keep"), std::wstring(keys));
     DWORD values = 99;
     UniqueRegKey k;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, base_.c_str(), 0, KEY_READ, k.put()));
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, m_base.c_str(), 0, KEY_READ, k.put()));
     RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
                      nullptr, nullptr);
     k.reset();
@@ -328,30 +330,30 @@ TEST_F(RollBackTest, TypedWritesAreUndoneWithAllTheirKeys) {
 
 // After Commit or Undo the journal is empty, and the next write is a first write again.
 TEST_F(RollBackTest, JournalStartsAgainAfterCommitAndUndo) {
-    RegSetText(base_, kName, REG_SZ, L"start");
+    RegSetText(m_base, kName, REG_SZ, L"start");
     {
         RollBackP journal(StoreName().c_str());
-        journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, L"a");
+        journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"a");
         EXPECT_TRUE(journal.Commit());
-        journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, L"b");
-        journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, L"c");
+        journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"b");
+        journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"c");
         EXPECT_TRUE(journal.Undo());
-        EXPECT_EQ(SzState(L"a"), RegState(base_, kName));
-        journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, L"d");
-        EXPECT_EQ(SzState(L"d"), RegState(base_, kName));
+        EXPECT_EQ(SzState(L"a"), RegState(m_base, kName));
+        journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"d");
+        EXPECT_EQ(SzState(L"d"), RegState(m_base, kName));
     }
-    EXPECT_EQ(SzState(L"a"), RegState(base_, kName));
+    EXPECT_EQ(SzState(L"a"), RegState(m_base, kName));
 }
 
 TEST_F(RollBackTest, DumpsListOldAndCurrentValues) {
-    RegSetDword(base_, L"d", 3);
-    RegSetText(base_, L"t", REG_SZ, L"old");
+    RegSetDword(m_base, L"d", 3);
+    RegSetText(m_base, L"t", REG_SZ, L"old");
     RollBackP journal(StoreName().c_str());
-    journal.PutDword(HKEY_CURRENT_USER, base_.c_str(), L"d", 5);
+    journal.PutDword(HKEY_CURRENT_USER, m_base.c_str(), L"d", 5);
     journal.WriteInt(kSection, L"k", -2);
-    journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), L"t", L"new");
+    journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), L"t", L"new");
     journal.WriteStr(kSection, L"s", L"x");
-    const CString b(base_.c_str());
+    const CString b(m_base.c_str());
     EXPECT_EQ(b + L"\td\t3\t\u2192\t5\r\n" + L"Sect\tk\t\t\u2192\t4294967294\r\n\r\n",
               journal.DumpIntJournal());
     EXPECT_EQ(b + L"\tt\r\n\told\r\n\t\u2192\tnew\r\n\r\n" + L"Sect\ts\r\n\t\u2192\tx\r\n\r\n",
@@ -365,20 +367,20 @@ TEST_F(RollBackTest, SearchesFindFirstRecordsByExactNames) {
         RollBackJournal& Texts() { return m_aStrJournal; }
     };
     Peek journal(StoreName().c_str());
-    journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, L"one");
-    journal.PutStr(HKEY_CURRENT_USER, base_.c_str(), kName, L"two");
+    journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"one");
+    journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"two");
     journal.WriteStr(kSection, kName, L"three");
 
-    RollBack1 reg = journal.FindRecord(journal.Texts(), HKEY_CURRENT_USER, base_.c_str(), kName);
+    RollBack1 reg = journal.FindRecord(journal.Texts(), HKEY_CURRENT_USER, m_base.c_str(), kName);
     EXPECT_EQ(HKEY_CURRENT_USER, reg.GetRoot());
     EXPECT_EQ(CString(L"one"), reg.GetNewStr());
     EXPECT_EQ(0, reg.GetStrExisted());
     EXPECT_EQ(CString(L"three"), journal.FindProfileRecord(journal.Texts(), kSection, kName).GetNewStr());
 
     const RollBack1 misses[] = {
-        journal.FindRecord(journal.Texts(), HKEY_CURRENT_USER, base_.c_str(), L"V"),
-        journal.FindRecord(journal.Texts(), HKEY_LOCAL_MACHINE, base_.c_str(), kName),
-        journal.FindProfileRecord(journal.Texts(), base_.c_str(), kName),
+        journal.FindRecord(journal.Texts(), HKEY_CURRENT_USER, m_base.c_str(), L"V"),
+        journal.FindRecord(journal.Texts(), HKEY_LOCAL_MACHINE, m_base.c_str(), kName),
+        journal.FindProfileRecord(journal.Texts(), m_base.c_str(), kName),
     };
     for (RollBack1 miss : misses) {
         EXPECT_EQ(nullptr, miss.GetRoot());

@@ -87,12 +87,12 @@ protected:
 
     void SetUp() override {
         if (pageserver::Host().empty()) GTEST_SKIP() << "run through scripts/with-page-server";
-        temp_ = settings_ / L"tmp dir & more";
-        CreateDirectoryW(temp_.c_str(), nullptr);
+        m_temp = m_settings / L"tmp dir & more";
+        CreateDirectoryW(m_temp.c_str(), nullptr);
         SetServer(pageserver::Host(), L"changing/Velmora/download/");
     }
 
-    std::wstring Ini() const { return settings_ / L"Velmora.ini"; }
+    std::wstring Ini() const { return m_settings / L"Velmora.ini"; }
     void SetServer(const std::wstring& server, const std::wstring& path) {
         WritePrivateProfileStringW(L"Quom_update", L"server_name", server.c_str(), Ini().c_str());
         WritePrivateProfileStringW(L"Quom_update", L"path_name", path.c_str(), Ini().c_str());
@@ -105,7 +105,7 @@ protected:
     // One program start with the temporary folder of the test.
     Start RunStart() {
         Start s;
-        const std::wstring result = settings_ / L"result.txt", errors = settings_ / L"stderr.txt";
+        const std::wstring result = m_settings / L"result.txt", errors = m_settings / L"stderr.txt";
         DeleteFileW(result.c_str());
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         UniqueFile err(
@@ -118,12 +118,12 @@ protected:
         si.hStdOutput = err.get();
         si.hStdError = err.get();
         PROCESS_INFORMATION pi{};
-        SetEnvironmentVariableW(L"TMP", temp_.c_str());
-        SetEnvironmentVariableW(L"TEMP", temp_.c_str());
+        SetEnvironmentVariableW(L"TMP", m_temp.c_str());
+        SetEnvironmentVariableW(L"TEMP", m_temp.c_str());
         const BOOL started =
             CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-        SetEnvironmentVariableW(L"TMP", oldTmp_.c_str());
-        SetEnvironmentVariableW(L"TEMP", oldTemp_.c_str());
+        SetEnvironmentVariableW(L"TMP", m_oldTmp.c_str());
+        SetEnvironmentVariableW(L"TEMP", m_oldTemp.c_str());
         if (!started) return s;
         UniqueHandle process(pi.hProcess), thread(pi.hThread);
         if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 99);
@@ -142,17 +142,17 @@ protected:
         return s;
     }
 
-    std::wstring shellLog() const { return settings_ / L"shell.txt"; }
+    std::wstring shellLog() const { return m_settings / L"shell.txt"; }
     std::wstring Opened() const {
         const std::wstring r = ReadResult(shellLog());
         return r == L"<no result>" ? L"" : r;
     }
     // The page folder of the test's temporary folder.
-    std::wstring PageFolder() const { return temp_ + L"\\Velmora.tmp\\Ostrel"; }
+    std::wstring PageFolder() const { return m_temp + L"\\Velmora.tmp\\Ostrel"; }
 
-    SettingsFolderOverride settings_{L"update"};
-    std::wstring temp_;
-    std::wstring oldTmp_ = childtestsVar(L"TMP"), oldTemp_ = childtestsVar(L"TEMP");
+    SettingsFolderOverride m_settings{L"update"};
+    std::wstring m_temp;
+    std::wstring m_oldTmp = childtestsVar(L"TMP"), m_oldTemp = childtestsVar(L"TEMP");
 
 private:
     static std::wstring childtestsVar(const wchar_t* name) {
@@ -181,7 +181,7 @@ TEST_F(UpdateCheckTest, NewThenThreeChangesOpenTheBrowserOnce) {
         EXPECT_EQ(Opened(), i < 3 ? L"" : L"open|https:" + url + L"|<null>|1\r\n") << i;
         // The comparison's answer: fc got both paths whole though the folder holds a blank
         // and '&', and its answer was copied to the error stream.
-        EXPECT_NE(s.errors.find(L"fc\r\n/U\r\n" + temp_), std::wstring::npos) << s.errors;
+        EXPECT_NE(s.errors.find(L"fc\r\n/U\r\n" + m_temp), std::wstring::npos) << s.errors;
     }
     // Every start kept its page: the current copy and three numbered ones.
     EXPECT_TRUE(ScratchDir::Exists(copy));

@@ -205,37 +205,37 @@ bool ClearClipboard(HWND owner) {
 }
 
 NextWindowAnswerer::NextWindowAnswerer(std::wstring caption, int buttonId, std::function<void(HWND)> inspect)
-    : caption_(std::move(caption)), buttonId_(buttonId), inspect_(std::move(inspect)) {
-    previous_ = t_answerers;
+    : m_caption(std::move(caption)), m_buttonId(buttonId), m_inspect(std::move(inspect)) {
+    m_previous = t_answerers;
     t_answerers = this;
-    hook_ = ::SetWindowsHookExW(WH_CBT, &NextWindowAnswerer::CbtProc, nullptr, ::GetCurrentThreadId());
-    timer_ = ::SetTimer(nullptr, 0, 50, &NextWindowAnswerer::TimerProc);
+    m_hook = ::SetWindowsHookExW(WH_CBT, &NextWindowAnswerer::CbtProc, nullptr, ::GetCurrentThreadId());
+    m_timer = ::SetTimer(nullptr, 0, 50, &NextWindowAnswerer::TimerProc);
 }
 
 NextWindowAnswerer::~NextWindowAnswerer() {
-    if (timer_) ::KillTimer(nullptr, timer_);
-    if (hook_) ::UnhookWindowsHookEx(hook_);
+    if (m_timer) ::KillTimer(nullptr, m_timer);
+    if (m_hook) ::UnhookWindowsHookEx(m_hook);
     // Answerers end in the reverse order of their start.
-    if (t_answerers == this) t_answerers = previous_;
+    if (t_answerers == this) t_answerers = m_previous;
 }
 
 void NextWindowAnswerer::Consider(HWND window) {
-    if (answered_ || !window || ::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) return;
-    if (ItemText(window) != caption_) return;
-    if (inspect_) inspect_(window);
-    HWND button = ::GetDlgItem(window, buttonId_);
+    if (m_answered || !window || ::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) return;
+    if (ItemText(window) != m_caption) return;
+    if (m_inspect) m_inspect(window);
+    HWND button = ::GetDlgItem(window, m_buttonId);
     if (button && !::IsWindowEnabled(button)) {
         // A user could not press it either: close the window so that the test goes on, unanswered.
         ::PostMessageW(window, WM_CLOSE, 0, 0);
         return;
     }
-    answered_ = true;
-    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(buttonId_, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    m_answered = true;
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(m_buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 LRESULT CALLBACK NextWindowAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE)
-        for (NextWindowAnswerer* a = t_answerers; a; a = a->previous_)
+        for (NextWindowAnswerer* a = t_answerers; a; a = a->m_previous)
             a->Consider(reinterpret_cast<HWND>(wParam));
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -245,15 +245,15 @@ void CALLBACK NextWindowAnswerer::TimerProc(HWND, UINT, UINT_PTR, DWORD) {
         ::GetCurrentThreadId(),
         [](HWND h, LPARAM) -> BOOL {
             if (::IsWindowVisible(h))
-                for (NextWindowAnswerer* a = t_answerers; a; a = a->previous_) a->Consider(h);
+                for (NextWindowAnswerer* a = t_answerers; a; a = a->m_previous) a->Consider(h);
             return TRUE;
         },
         0);
 }
 
-FakeClock::FakeClock(DWORD start) : previous_(SetTickFunction(&FakeNow)) { g_fakeNow = start; }
+FakeClock::FakeClock(DWORD start) : m_previous(SetTickFunction(&FakeNow)) { g_fakeNow = start; }
 
-FakeClock::~FakeClock() { SetTickFunction(previous_); }
+FakeClock::~FakeClock() { SetTickFunction(m_previous); }
 
 void FakeClock::Advance(DWORD ms) { g_fakeNow += ms; }
 

@@ -65,20 +65,20 @@ public:
     NextWindowAnswerer(const NextWindowAnswerer&) = delete;
     NextWindowAnswerer& operator=(const NextWindowAnswerer&) = delete;
 
-    bool answered() const { return answered_; }
+    bool answered() const { return m_answered; }
 
 private:
     static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
     static void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD);
     void Consider(HWND window);
 
-    std::wstring caption_;
-    int buttonId_;
-    std::function<void(HWND)> inspect_;
-    bool answered_ = false;
-    HHOOK hook_ = nullptr;
-    UINT_PTR timer_ = 0;
-    NextWindowAnswerer* previous_ = nullptr;
+    std::wstring m_caption;
+    int m_buttonId;
+    std::function<void(HWND)> m_inspect;
+    bool m_answered = false;
+    HHOOK m_hook = nullptr;
+    UINT_PTR m_timer = 0;
+    NextWindowAnswerer* m_previous = nullptr;
 };
 
 // A clock that stands still until the test moves it.
@@ -91,7 +91,7 @@ public:
     void Advance(DWORD ms);
 
 private:
-    TickFunction previous_;
+    TickFunction m_previous;
 };
 
 }  // namespace dialogkit

@@ -22,43 +22,43 @@ namespace initest {
 // A REG_SZ value saved at construction and put back (or deleted, when it was missing) at the end.
 class RegValueGuard {
 public:
-    RegValueGuard(const std::wstring& key, const std::wstring& name) : key_(key), name_(name) {
+    RegValueGuard(const std::wstring& key, const std::wstring& name) : m_key(key), m_name(name) {
         UniqueRegKey k;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS) {
             DWORD type = 0, bytes = 0;
-            if (RegQueryValueExW(k.get(), name_.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+            if (RegQueryValueExW(k.get(), m_name.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
                 type == REG_SZ) {
                 std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 1, L'\0');
-                RegQueryValueExW(k.get(), name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
+                RegQueryValueExW(k.get(), m_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
                                  &bytes);
-                had_ = true;
-                old_ = buf.data();
+                m_had = true;
+                m_old = buf.data();
             }
             k.reset();
         }
     }
     ~RegValueGuard() {
-        if (had_)
-            Set(old_);
+        if (m_had)
+            Set(m_old);
         else
             Delete();
     }
     RegValueGuard(const RegValueGuard&) = delete;
     RegValueGuard& operator=(const RegValueGuard&) = delete;
 
-    void Set(const std::wstring& value) const { SetValue(key_, name_, value); }
+    void Set(const std::wstring& value) const { SetValue(m_key, m_name, value); }
     void Delete() const {
         UniqueRegKey k;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_SET_VALUE, k.put()) == ERROR_SUCCESS) {
-            RegDeleteValueW(k.get(), name_.c_str());
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, KEY_SET_VALUE, k.put()) == ERROR_SUCCESS) {
+            RegDeleteValueW(k.get(), m_name.c_str());
             k.reset();
         }
     }
 
 private:
-    std::wstring key_, name_;
-    bool had_ = false;
-    std::wstring old_;
+    std::wstring m_key, m_name;
+    bool m_had = false;
+    std::wstring m_old;
 
 public:
     static void SetValue(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
@@ -127,21 +127,21 @@ inline void ForgetMirror(const std::wstring& folder) {
 class SettingsFolderOverride {
 public:
     explicit SettingsFolderOverride(const wchar_t* tag)
-        : dir_(tag), guard_(ProductKey(), L"IniFullBase"), shown_(ProductKey(), L"IniFullBase \u306f") {
-        guard_.Set(dir_.path());
+        : m_dir(tag), m_guard(ProductKey(), L"IniFullBase"), m_shown(ProductKey(), L"IniFullBase \u306f") {
+        m_guard.Set(m_dir.path());
     }
-    ~SettingsFolderOverride() { ForgetMirror(dir_.path()); }
+    ~SettingsFolderOverride() { ForgetMirror(m_dir.path()); }
     SettingsFolderOverride(const SettingsFolderOverride&) = delete;
     SettingsFolderOverride& operator=(const SettingsFolderOverride&) = delete;
     // Points the stores at another folder (which need not exist).
-    void PointAt(const std::wstring& folder) { guard_.Set(folder); }
-    const std::wstring& path() const { return dir_.path(); }
-    std::wstring operator/(const std::wstring& name) const { return dir_ / name; }
+    void PointAt(const std::wstring& folder) { m_guard.Set(folder); }
+    const std::wstring& path() const { return m_dir.path(); }
+    std::wstring operator/(const std::wstring& name) const { return m_dir / name; }
 
 private:
-    ScratchDir dir_;
-    RegValueGuard guard_;
-    RegValueGuard shown_;
+    ScratchDir m_dir;
+    RegValueGuard m_guard;
+    RegValueGuard m_shown;
 };
 
 // ---- INI files seen from outside ---------------------------------------------------------
@@ -210,19 +210,19 @@ inline std::vector<std::wstring> ChildArgs() {
 
 class ChildDispatch : public ::testing::Environment {
 public:
-    explicit ChildDispatch(ChildMainFn fn) : fn_(fn) {}
+    explicit ChildDispatch(ChildMainFn fn) : m_fn(fn) {}
     void SetUp() override {
         std::vector<std::wstring> args = ChildArgs();
         if (!args.empty()) {
             fflush(stdout);
             // exit, not ExitProcess: the child's deletion lists and other statics end as at
             // a normal program end.
-            std::exit(fn_(args));
+            std::exit(m_fn(args));
         }
     }
 
 private:
-    ChildMainFn fn_;
+    ChildMainFn m_fn;
 };
 
 inline std::wstring QuoteArg(const std::wstring& a) {

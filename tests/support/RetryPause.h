@@ -8,11 +8,11 @@
 
 class ShortRetryPause {
 public:
-    explicit ShortRetryPause(DWORD ms) : saved_(GetFileRetryPauseMs()) { SetFileRetryPauseMs(ms); }
-    ~ShortRetryPause() { SetFileRetryPauseMs(saved_); }
+    explicit ShortRetryPause(DWORD ms) : m_saved(GetFileRetryPauseMs()) { SetFileRetryPauseMs(ms); }
+    ~ShortRetryPause() { SetFileRetryPauseMs(m_saved); }
     ShortRetryPause(const ShortRetryPause&) = delete;
     ShortRetryPause& operator=(const ShortRetryPause&) = delete;
 
 private:
-    DWORD saved_;
+    DWORD m_saved;
 };

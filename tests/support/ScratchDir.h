@@ -14,17 +14,17 @@ public:
         wchar_t temp[MAX_PATH + 1] = {};
         GetTempPathW(MAX_PATH, temp);
         static LONG serial = 0;
-        path_ = std::wstring(temp) + L"vel_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                std::to_wstring(InterlockedIncrement(&serial));
-        RemoveTree(path_);
-        CreateDirectoryW(path_.c_str(), nullptr);
+        m_path = std::wstring(temp) + L"vel_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(InterlockedIncrement(&serial));
+        RemoveTree(m_path);
+        CreateDirectoryW(m_path.c_str(), nullptr);
     }
-    ~ScratchDir() { RemoveTree(path_); }
+    ~ScratchDir() { RemoveTree(m_path); }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
-    const std::wstring& path() const { return path_; }
-    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+    const std::wstring& path() const { return m_path; }
+    std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
 
     static void Write(const std::wstring& file, const std::vector<BYTE>& bytes) {
         UniqueFile h(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    std::wstring path_;
+    std::wstring m_path;
 };
 
 // A handle on a file, held for the life of the object (or until Close), with the sharing the
@@ -84,13 +84,13 @@ private:
 class HeldFile {
 public:
     HeldFile(const std::wstring& path, DWORD access, DWORD share)
-        : h_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_ALWAYS, 0, nullptr)) {}
-    bool ok() const { return h_.valid(); }
-    HANDLE get() const { return h_.get(); }
-    void Close() { h_.reset(); }
+        : m_h(CreateFileW(path.c_str(), access, share, nullptr, OPEN_ALWAYS, 0, nullptr)) {}
+    bool ok() const { return m_h.valid(); }
+    HANDLE get() const { return m_h.get(); }
+    void Close() { m_h.reset(); }
 
 private:
-    UniqueFile h_;
+    UniqueFile m_h;
 };
 
 // A file of `size` bytes that occupies no disk space; false where the file system cannot.

@@ -53,36 +53,36 @@ inline Picture Read(const std::wstring& path) {
 // draw for a recording without a window, selected into the screen's context.
 class Measure {
 public:
-    Measure(int tenths, LPCWSTR face) : dc_(GetDC(nullptr)) {
-        font_.CreatePointFont(tenths, face, nullptr);
-        old_ = SelectObject(dc_, font_.m_hObject);
-        GetTextMetricsW(dc_, &tm_);
+    Measure(int tenths, LPCWSTR face) : m_dc(GetDC(nullptr)) {
+        m_font.CreatePointFont(tenths, face, nullptr);
+        m_old = SelectObject(m_dc, m_font.m_hObject);
+        GetTextMetricsW(m_dc, &m_tm);
         LOGFONTW lf{};
-        font_.GetLogFont(&lf);
-        height_ = lf.lfHeight;
+        m_font.GetLogFont(&lf);
+        m_height = lf.lfHeight;
     }
     ~Measure() {
-        SelectObject(dc_, old_);
-        ReleaseDC(nullptr, dc_);
+        SelectObject(m_dc, m_old);
+        ReleaseDC(nullptr, m_dc);
     }
     Measure(const Measure&) = delete;
     Measure& operator=(const Measure&) = delete;
 
-    LONG RowHeight() const { return tm_.tmHeight; }
-    LONG CharUnit() const { return tm_.tmAveCharWidth; }
-    LONG FontHeight() const { return height_; }  // the LOGFONT height of the font
+    LONG RowHeight() const { return m_tm.tmHeight; }
+    LONG CharUnit() const { return m_tm.tmAveCharWidth; }
+    LONG FontHeight() const { return m_height; }  // the LOGFONT height of the font
     LONG Width(const std::wstring& s) const {
         SIZE sz{};
-        GetTextExtentPoint32W(dc_, s.c_str(), static_cast<int>(s.size()), &sz);
+        GetTextExtentPoint32W(m_dc, s.c_str(), static_cast<int>(s.size()), &sz);
         return sz.cx;
     }
 
 private:
-    HDC dc_;
-    CFont font_;
-    HGDIOBJ old_ = nullptr;
-    TEXTMETRICW tm_{};
-    LONG height_ = 0;
+    HDC m_dc;
+    CFont m_font;
+    HGDIOBJ m_old = nullptr;
+    TEXTMETRICW m_tm{};
+    LONG m_height = 0;
 };
 
 }  // namespace docpic

@@ -70,7 +70,7 @@ public:
 
 class DocTest : public ::testing::Test {
 protected:
-    ScratchDir dir_{L"basedoc"};
+    ScratchDir m_dir{L"basedoc"};
 };
 
 // ---- lines ------------------------------------------------------------------------------------
@@ -123,7 +123,7 @@ TEST_F(DocTest, LoadSplitsTheDecodedTextAtCrLf) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring path = dir_ / L"doc.txt";
+        const std::wstring path = m_dir / L"doc.txt";
         ScratchDir::Write(path, c.bytes);
         BDocText doc;
         ASSERT_TRUE(doc.LoadFile(path.c_str()));
@@ -154,7 +154,7 @@ TEST_F(DocTest, ReadingStopsAtTheLimitOnACharacterEdge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BOOL ok = FALSE;
-        EXPECT_EQ(c.text, ReadWithLimit(dir_, c.bytes, c.limit, &ok));
+        EXPECT_EQ(c.text, ReadWithLimit(m_dir, c.bytes, c.limit, &ok));
         EXPECT_TRUE(ok);
     }
 }
@@ -162,13 +162,13 @@ TEST_F(DocTest, ReadingStopsAtTheLimitOnACharacterEdge) {
 TEST_F(DocTest, DeclaredUtf8IsReadAsUtf8) {
     // The stray 0xFF byte would make the byte heuristic give up on UTF-8.
     const Bytes bytes = B("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\xC3\xA9\xFF\r\n");
-    const std::wstring text = ReadWithLimit(dir_, bytes, 1000);
+    const std::wstring text = ReadWithLimit(m_dir, bytes, 1000);
     EXPECT_EQ(0u, text.find(L"<?xml"));
     EXPECT_NE(std::wstring::npos, text.find(L"\r\n\x00E9"));
 }
 
 TEST_F(DocTest, MissingOrEmptyFileIsNotOpened) {
-    const std::wstring empty = dir_ / L"empty.txt";
+    const std::wstring empty = m_dir / L"empty.txt";
     ScratchDir::Write(empty, Bytes());
     // Held without sharing: an open would retry for ten seconds before it gave up.
     UniqueFile hold(CreateFileW(empty.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -176,13 +176,13 @@ TEST_F(DocTest, MissingOrEmptyFileIsNotOpened) {
     BDocText doc;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(doc.LoadFile(empty.c_str()));
-    EXPECT_FALSE(doc.LoadFile((dir_ / L"missing.txt").c_str()));
+    EXPECT_FALSE(doc.LoadFile((m_dir / L"missing.txt").c_str()));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     hold.reset();
 }
 
 TEST_F(DocTest, FailedReadIsReportedAndLeavesTheDocumentEmpty) {
-    const std::wstring path = dir_ / L"doc.txt";
+    const std::wstring path = m_dir / L"doc.txt";
     ScratchDir::Write(path, B("a\r\nb\r\n"));
 
     // The document's own reading fails: LoadFile says so and keeps nothing of what was read.
@@ -206,7 +206,7 @@ TEST_F(DocTest, FailedReadIsReportedAndLeavesTheDocumentEmpty) {
 TEST_F(DocTest, SaveEndsEveryLineOnceInTheSystemsEncoding) {
     BDocText doc;
     for (const wchar_t* line : {L"a", L"", L"\x65E5\x672C", L"b\r\n", L"c"}) doc.AddLine(line);
-    const std::wstring path = dir_ / L"saved.txt";
+    const std::wstring path = m_dir / L"saved.txt";
     ASSERT_TRUE(doc.SaveFile(path.c_str()));
     const std::wstring text =
         L"a\r\n\x65E5\x672C\r\nb\r\nc\r\n";  // the empty line and b's own end add nothing
@@ -220,7 +220,7 @@ TEST_F(DocTest, SaveEndsEveryLineOnceInTheSystemsEncoding) {
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"\x65E5\x672C", L"b", L"c"}), Lines(back));
 
     // A target that cannot be opened for writing.
-    EXPECT_FALSE(doc.SaveFile((dir_ / L"no\\such\\folder.txt").c_str()));
+    EXPECT_FALSE(doc.SaveFile((m_dir / L"no\\such\\folder.txt").c_str()));
 }
 
 // ---- pictures ---------------------------------------------------------------------------------
@@ -258,11 +258,11 @@ TEST_F(DocTest, SaveAsEmfNamesThePictureAndDrawsIntoItsRectangle) {
         SCOPED_TRACE(c.asked);
         RectProbe doc;
         doc.AddLine(L"x");
-        EXPECT_TRUE(doc.SaveAsEmf((dir_ / c.asked).c_str(), c.size));
+        EXPECT_TRUE(doc.SaveAsEmf((m_dir / c.asked).c_str(), c.size));
         EXPECT_EQ(c.rect, doc.drawn);
-        EXPECT_TRUE(docpic::Read(dir_ / c.written).ok);
+        EXPECT_TRUE(docpic::Read(m_dir / c.written).ok);
         if (c.asked != c.written) {
-            EXPECT_FALSE(ScratchDir::Exists(dir_ / c.asked));
+            EXPECT_FALSE(ScratchDir::Exists(m_dir / c.asked));
         }
     }
 }
@@ -282,7 +282,7 @@ TEST_F(DocTest, DrawJoinsTheLinesIntoOneTextBlock) {
     for (const Case& c : cases) {
         BDoc_Draw doc;
         for (const auto& line : c.lines) doc.AddLine(line.c_str());
-        const std::wstring path = dir_ / (L"lines" + std::to_wstring(n++) + L".emf");
+        const std::wstring path = m_dir / (L"lines" + std::to_wstring(n++) + L".emf");
         ASSERT_TRUE(doc.SaveAsEmf(path.c_str(), CSize(0, 0)));
         const docpic::Picture pic = docpic::Read(path);
         ASSERT_TRUE(pic.ok);
@@ -301,7 +301,7 @@ TEST_F(DocTest, DrawJoinsTheLinesIntoOneTextBlock) {
 TEST_F(DocTest, DrawingThatRunsOutOfMemoryLeavesNoPicture) {
     FailingDraw doc;
     doc.AddLine(L"half");
-    const std::wstring path = dir_ / L"failed.emf";
+    const std::wstring path = m_dir / L"failed.emf";
     EXPECT_FALSE(doc.SaveAsEmf(path.c_str(), CSize(0, 0)));
     EXPECT_FALSE(ScratchDir::Exists(path));
 

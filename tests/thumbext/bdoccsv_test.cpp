@@ -76,27 +76,27 @@ SIZE_T PrivateBytes() {
 class PeakGrowth {
 public:
     PeakGrowth()
-        : base_(PrivateBytes()), thread_([this] {
-              while (!stop_) {
+        : m_base(PrivateBytes()), m_thread([this] {
+              while (!m_stop) {
                   const SIZE_T now = PrivateBytes();
-                  if (now > peak_) peak_ = now;
+                  if (now > m_peak) m_peak = now;
                   Sleep(1);
               }
           }) {}
     ~PeakGrowth() { Stop(); }
     SIZE_T Stop() {
-        if (thread_.joinable()) {
-            stop_ = true;
-            thread_.join();
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
         }
-        return peak_ > base_ ? peak_ - base_ : 0;
+        return m_peak > m_base ? m_peak - m_base : 0;
     }
 
 private:
-    SIZE_T base_;
-    std::atomic<SIZE_T> peak_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    SIZE_T m_base;
+    std::atomic<SIZE_T> m_peak{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 long long MsSince(std::chrono::steady_clock::time_point start) {
@@ -106,10 +106,10 @@ long long MsSince(std::chrono::steady_clock::time_point start) {
 
 class CsvTest : public ::testing::Test {
 protected:
-    ScratchDir dir_{L"bdoccsv"};
+    ScratchDir m_dir{L"bdoccsv"};
 
     std::wstring File(const std::wstring& name, const Bytes& bytes) {
-        const std::wstring path = dir_ / name;
+        const std::wstring path = m_dir / name;
         ScratchDir::Write(path, bytes);
         return path;
     }
@@ -121,7 +121,7 @@ protected:
     docpic::Picture Picture(const Bytes& bytes, const std::wstring& name = L"table.csv") {
         BDocCSV_D doc;
         EXPECT_TRUE(doc.LoadFile(File(name, bytes).c_str()));
-        const std::wstring emf = dir_ / (name + L".emf");
+        const std::wstring emf = m_dir / (name + L".emf");
         EXPECT_TRUE(doc.SaveAsEmf(emf.c_str(), CSize(0, 0)));
         return docpic::Read(emf);
     }
@@ -341,7 +341,7 @@ TEST_F(CsvTest, ColumnTextsAlignEveryColumnToItsWidth) {
 TEST_F(CsvTest, SavingWritesCsvLinesOrAlignedTextByExtension) {
     BDocCSV doc;
     Load(doc, B("a,b\r\nc,\"d,e\"\r\n10,x\r\n"));
-    const std::wstring csv = dir_ / L"out.csv", txt = dir_ / L"out.TXT";
+    const std::wstring csv = m_dir / L"out.csv", txt = m_dir / L"out.TXT";
     ASSERT_TRUE(doc.SaveFile(csv.c_str()));
     EXPECT_EQ(L"a,b\r\nc,\"d,e\"\r\n10,x\r\n", SavedText(csv));
     ASSERT_TRUE(doc.SaveFile(txt.c_str()));
@@ -498,7 +498,7 @@ TEST_F(CsvTest, AtMostTheRowLimitIsKeptAndDrawn) {
     BDocCSV1* extra = doc.NewRow();
     extra->AddLine(L"extra");
     doc.SetRow(kCsvMaxDrawnRows + 1, extra);
-    const std::wstring emf = dir_ / L"rows.emf";
+    const std::wstring emf = m_dir / L"rows.emf";
     ASSERT_TRUE(doc.SaveAsEmf(emf.c_str(), CSize(0, 0)));
     const docpic::Picture pic = docpic::Read(emf);
     ASSERT_EQ(static_cast<size_t>(kCsvMaxDrawnRows), pic.texts.size());
@@ -564,7 +564,7 @@ TEST_F(CsvTest, FilesFarOverTheReadLimitAreDrawnInBoundedTimeAndMemory) {
     const docpic::Measure big(3600, kDocFontFace);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring doc = dir_ / c.name, emf = doc + L".emf";
+        const std::wstring doc = m_dir / c.name, emf = doc + L".emf";
         WriteBig(doc, c.prefix, c.piece, total);
         PeakGrowth memory;
         const auto start = std::chrono::steady_clock::now();

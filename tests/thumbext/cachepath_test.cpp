@@ -23,8 +23,8 @@ namespace {
 
 class CacheTest : public ::testing::Test {
 protected:
-    ScratchDir dir_{L"cache"};
-    TempRedirect redirect_{dir_.path()};
+    ScratchDir m_dir{L"cache"};
+    TempRedirect m_redirect{m_dir.path()};
     // T: the temporary folder as the cache sees it.
     std::wstring T() const { return GetTempFolder().str(); }
 };
@@ -150,7 +150,7 @@ TEST_F(CacheTest, ImagesFallBackToTheOlderNameOnlyWhenItExists) {
 
 TEST_F(CacheTest, FolderThatCannotBeMadeGivesANameInTheTemporaryFolder) {
     // A file where the cache's top folder belongs.
-    ScratchDir::Write(dir_ / L"Cache.tmp", "in the way");
+    ScratchDir::Write(m_dir / L"Cache.tmp", "in the way");
     const size_t before = CacheFolderCleanup().Count();
     EXPECT_EQ(T() + L"Cache.tmpC__Data_table.csv.emf", MakeCacheEmfPath(L"C:\\Data\\table.csv", 0).str());
     EXPECT_EQ(T() + L"Cache.tmp", GetCacheFolder(L"Cache.tmp", L"CachMF", L"", L"x", nullptr).str());
@@ -263,14 +263,14 @@ void RunStaleCases(const std::wstring& src, const char* text, int age, const std
 }
 
 TEST_F(CacheTest, DropIfStaleDeletesPicturesAwayFromTheirSource) {
-    RunStaleCases(dir_ / L"doc.txt", "text", 3600, dir_ / L"doc.txt.emf", [](LPCWSTR pic, LPCWSTR src) {
+    RunStaleCases(m_dir / L"doc.txt", "text", 3600, m_dir / L"doc.txt.emf", [](LPCWSTR pic, LPCWSTR src) {
         CacheFile cache;
         return cache.DropIfStale(pic, src);
     });
 }
 
 TEST_F(CacheTest, DropIfStaleWithoutSourceDeletesAnyWritablePicture) {
-    const std::wstring src = dir_ / L"missing.txt", pic = dir_ / L"p.emf", ro = dir_ / L"ro.emf";
+    const std::wstring src = m_dir / L"missing.txt", pic = m_dir / L"p.emf", ro = m_dir / L"ro.emf";
     ScratchDir::Write(pic, "emf");
     ScratchDir::Write(ro, "emf");
     SetReadOnly(ro, true);
@@ -283,35 +283,35 @@ TEST_F(CacheTest, DropIfStaleWithoutSourceDeletesAnyWritablePicture) {
 }
 
 TEST_F(CacheTest, DeleteStaleEmfComparesOnlyEmfPictures) {
-    RunStaleCases(dir_ / L"d.csv", "a,b", 7200, dir_ / L"d.csv.EMF",
+    RunStaleCases(m_dir / L"d.csv", "a,b", 7200, m_dir / L"d.csv.EMF",
                   [](LPCWSTR pic, LPCWSTR doc) { return DeleteStaleEmf(pic, doc); });
     // Not an EMF: nothing is compared or deleted.
-    const std::wstring wmf = dir_ / L"d.wmf";
+    const std::wstring wmf = m_dir / L"d.wmf";
     ScratchDir::Write(wmf, "wmf");
     EXPECT_TRUE(SetModifiedFromNow(wmf, -100000));
-    EXPECT_FALSE(DeleteStaleEmf(wmf.c_str(), (dir_ / L"d.csv").c_str()));
+    EXPECT_FALSE(DeleteStaleEmf(wmf.c_str(), (m_dir / L"d.csv").c_str()));
     EXPECT_TRUE(ScratchDir::Exists(wmf));
     // A document that cannot be read is no reason to delete.
-    const std::wstring pic = dir_ / L"x.emf";
+    const std::wstring pic = m_dir / L"x.emf";
     ScratchDir::Write(pic, "emf");
-    EXPECT_FALSE(DeleteStaleEmf(pic.c_str(), (dir_ / L"none.csv").c_str()));
+    EXPECT_FALSE(DeleteStaleEmf(pic.c_str(), (m_dir / L"none.csv").c_str()));
     EXPECT_TRUE(ScratchDir::Exists(pic));
 }
 
 TEST_F(CacheTest, SetSourceReadsAPathOnce) {
-    const std::wstring src = dir_ / L"s.txt";
+    const std::wstring src = m_dir / L"s.txt";
     CacheFile cache;
     EXPECT_FALSE(cache.SetSource(src.c_str()));
     ScratchDir::Write(src, "now here");
     // The same path keeps its first answer.
     EXPECT_FALSE(cache.SetSource(src.c_str()));
-    EXPECT_TRUE(cache.SetSource((dir_ / L"S.TXT").c_str()));
+    EXPECT_TRUE(cache.SetSource((m_dir / L"S.TXT").c_str()));
     DeleteFileW(src.c_str());
-    EXPECT_TRUE(cache.SetSource((dir_ / L"S.TXT").c_str()));
+    EXPECT_TRUE(cache.SetSource((m_dir / L"S.TXT").c_str()));
 }
 
 TEST_F(CacheTest, CopyToGivesTheTargetTheSourceTimeAndNoReadOnlyBit) {
-    const std::wstring src = dir_ / L"src.emf", dst = dir_ / L"sub_copy.emf";
+    const std::wstring src = m_dir / L"src.emf", dst = m_dir / L"sub_copy.emf";
     ScratchDir::Write(src, "picture bytes");
     EXPECT_TRUE(SetModifiedFromNow(src, -86400));
     SetReadOnly(src, true);
@@ -328,12 +328,12 @@ TEST_F(CacheTest, CopyToGivesTheTargetTheSourceTimeAndNoReadOnlyBit) {
     SetReadOnly(src, false);
 
     CacheFile none;
-    EXPECT_FALSE(none.CopyTo((dir_ / L"x.emf").c_str(), (dir_ / L"missing.emf").c_str()));
-    EXPECT_FALSE(ScratchDir::Exists(dir_ / L"x.emf"));
+    EXPECT_FALSE(none.CopyTo((m_dir / L"x.emf").c_str(), (m_dir / L"missing.emf").c_str()));
+    EXPECT_FALSE(ScratchDir::Exists(m_dir / L"x.emf"));
 }
 
 TEST_F(CacheTest, CopyTimeToNeedsAnExistingTarget) {
-    const std::wstring src = dir_ / L"doc.txt", pic = dir_ / L"doc.emf";
+    const std::wstring src = m_dir / L"doc.txt", pic = m_dir / L"doc.emf";
     ScratchDir::Write(src, "text");
     EXPECT_TRUE(SetModifiedFromNow(src, -5000));
     CacheFile cache;
@@ -342,15 +342,15 @@ TEST_F(CacheTest, CopyTimeToNeedsAnExistingTarget) {
     EXPECT_TRUE(cache.CopyTimeTo(pic.c_str(), src.c_str()));
     EXPECT_EQ(ModifiedSeconds(src), ModifiedSeconds(pic));
     EXPECT_TRUE(cache.Exists(pic.c_str()));
-    EXPECT_FALSE(cache.Exists((dir_ / L"nothing").c_str()));
+    EXPECT_FALSE(cache.Exists((m_dir / L"nothing").c_str()));
 }
 
 TEST_F(CacheTest, NetworkAwareExistence) {
-    const std::wstring f = dir_ / L"here.txt";
+    const std::wstring f = m_dir / L"here.txt";
     ScratchDir::Write(f, "x");
     EXPECT_TRUE(FileExistsNetAware(f.c_str()));
-    EXPECT_TRUE(FileExistsNetAware(dir_.path().c_str()));
-    EXPECT_FALSE(FileExistsNetAware((dir_ / L"gone.txt").c_str()));
+    EXPECT_TRUE(FileExistsNetAware(m_dir.path().c_str()));
+    EXPECT_FALSE(FileExistsNetAware((m_dir / L"gone.txt").c_str()));
     EXPECT_FALSE(FileExistsNetAware(L""));
 }
 

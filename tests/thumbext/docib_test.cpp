@@ -37,11 +37,11 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 
 class DocIBChoice : public ::testing::Test {
 protected:
-    ScratchDir docs_{L"docib_docs"};
-    ScratchDir temp_{L"docib_temp"};
-    TempRedirect redirect_{temp_.path() + L"\\"};
+    ScratchDir m_docs{L"docib_docs"};
+    ScratchDir m_temp{L"docib_temp"};
+    TempRedirect m_redirect{m_temp.path() + L"\\"};
 
-    std::wstring Doc(const wchar_t* name) const { return docs_.path() + L"\\" + name; }
+    std::wstring Doc(const wchar_t* name) const { return m_docs.path() + L"\\" + name; }
     static std::wstring Cache(const std::wstring& doc) {
         return std::wstring(static_cast<LPCWSTR>(MakeCacheEmfPath(CString(doc.c_str()), 0)));
     }
@@ -169,7 +169,7 @@ TEST_F(DocIBChoice, BitmapsHaveTheRequestedSizeAndAMissingDocumentHasNone) {
         EXPECT_EQ(c.h, bm.bmHeight);
         bmp.reset();
     }
-    DocIB missing(CString((docs_.path() + L"\\gone.csv").c_str()));
+    DocIB missing(CString((m_docs.path() + L"\\gone.csv").c_str()));
     SIZE size{0, 0};
     EXPECT_EQ(nullptr, missing.GetBitmap(&size));
     EXPECT_EQ(nullptr, missing.GetFileIcon(32));

@@ -64,9 +64,9 @@ TEST(Point3Text, ParsingSplitsAtEveryBlank) {
 
 class Point3IniTest : public ::testing::Test {
 protected:
-    ScratchDir dir_{L"point3"};
-    FakeClockScope clock_;
-    std::wstring Base() const { return dir_ / L"store"; }
+    ScratchDir m_dir{L"point3"};
+    FakeClockScope m_clock;
+    std::wstring Base() const { return m_dir / L"store"; }
     std::wstring File() const { return Base() + L".ini"; }
 };
 
@@ -138,7 +138,7 @@ TEST_F(Point3IniTest, MissingSectionOrKeyWritesNothing) {
 }
 
 TEST_F(Point3IniTest, IniStoreOfItsOwnKeepsBothForms) {
-    const std::wstring file = dir_ / L"own.ini";
+    const std::wstring file = m_dir / L"own.ini";
     {
         ProfileINI ini(file.c_str());
         ASSERT_TRUE(ini.WritePoint3(L"S", L"K", kSample));
@@ -152,38 +152,38 @@ TEST_F(Point3IniTest, IniStoreOfItsOwnKeepsBothForms) {
 
 class Point3RegistryTest : public ::testing::Test {
 protected:
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, root_.c_str()); }
-    std::wstring root_ = L"Software\\VelmoraTest\\" + UniqueTag(L"Point3");
-    FakeClockScope clock_;
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, m_root.c_str()); }
+    std::wstring m_root = L"Software\\VelmoraTest\\" + UniqueTag(L"Point3");
+    FakeClockScope m_clock;
 };
 
 TEST_F(Point3RegistryTest, RegAccessKeepsOnlyTheTypedFormAndReadsItBackExactly) {
     RegAccess reg;
     const Point3 awkward{0.1, 1e300, -2.5e-7};
-    ASSERT_TRUE(reg.PutPoint3(HKEY_CURRENT_USER, root_.c_str(), L"P", awkward));
-    const std::wstring raw = RawReg(root_, L"P_P_3_");
+    ASSERT_TRUE(reg.PutPoint3(HKEY_CURRENT_USER, m_root.c_str(), L"P", awkward));
+    const std::wstring raw = RawReg(m_root, L"P_P_3_");
     ASSERT_GE(raw.size(), 2u);
     EXPECT_EQ(L'"', raw.front());
     EXPECT_EQ(L'"', raw.back());
     EXPECT_EQ(raw, Point3ToText(awkward).str());
-    EXPECT_EQ(kMissing, RawReg(root_, L"P"));
-    EXPECT_EQ(awkward, reg.GetPoint3(HKEY_CURRENT_USER, root_.c_str(), L"P", Point3{}));
+    EXPECT_EQ(kMissing, RawReg(m_root, L"P"));
+    EXPECT_EQ(awkward, reg.GetPoint3(HKEY_CURRENT_USER, m_root.c_str(), L"P", Point3{}));
     // A missing value gives the default exactly; a value without quotes parses as well.
-    EXPECT_EQ(awkward, reg.GetPoint3(HKEY_CURRENT_USER, root_.c_str(), L"None", awkward));
-    ASSERT_TRUE(reg.PutStr(HKEY_CURRENT_USER, root_.c_str(), L"Q_P_3_", L"4 5.5 6"));
-    EXPECT_EQ((Point3{4, 5.5, 6}), reg.GetPoint3(HKEY_CURRENT_USER, root_.c_str(), L"Q", Point3{}));
-    EXPECT_FALSE(reg.PutPoint3(HKEY_CURRENT_USER, root_.c_str(), nullptr, awkward));
-    EXPECT_EQ(awkward, reg.GetPoint3(HKEY_CURRENT_USER, root_.c_str(), nullptr, awkward));
+    EXPECT_EQ(awkward, reg.GetPoint3(HKEY_CURRENT_USER, m_root.c_str(), L"None", awkward));
+    ASSERT_TRUE(reg.PutStr(HKEY_CURRENT_USER, m_root.c_str(), L"Q_P_3_", L"4 5.5 6"));
+    EXPECT_EQ((Point3{4, 5.5, 6}), reg.GetPoint3(HKEY_CURRENT_USER, m_root.c_str(), L"Q", Point3{}));
+    EXPECT_FALSE(reg.PutPoint3(HKEY_CURRENT_USER, m_root.c_str(), nullptr, awkward));
+    EXPECT_EQ(awkward, reg.GetPoint3(HKEY_CURRENT_USER, m_root.c_str(), nullptr, awkward));
 }
 
 TEST_F(Point3RegistryTest, RegistryBackedStoreKeepsBothFormsAsTexts) {
-    const std::wstring tag = root_.substr(std::wstring(L"Software\\").size());
+    const std::wstring tag = m_root.substr(std::wstring(L"Software\\").size());
     auto app = std::make_unique<CWinApp>(L"Point3App");
     app->SetRegistryKey(tag.c_str());
     {
         Profile p(L"Store");
         ASSERT_TRUE(p.WritePoint3(L"S", L"K", kSample));
-        const std::wstring key = root_ + L"\\Store\\S";
+        const std::wstring key = m_root + L"\\Store\\S";
         EXPECT_EQ(L"\"1 2.5 -3\"", RawReg(key, L"K_P_3_"));
         EXPECT_EQ(L"1.000000 2.500000 -3.000000", RawReg(key, L"K"));
         EXPECT_EQ(kSample, p.ReadPoint3(L"S", L"K", Point3{}));

@@ -50,30 +50,30 @@ std::wstring DescriptionOf(const std::wstring& file) {
 // A 32-bit top-down DIB, white, with a device context to play pictures into.
 class Dib {
 public:
-    Dib(int w, int h) : w_(w), h_(h) {
+    Dib(int w, int h) : m_w(w), m_h(h) {
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
         bi.bmiHeader.biWidth = w;
         bi.bmiHeader.biHeight = -h;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
-        dc_.reset(CreateCompatibleDC(nullptr));
-        bmp_.reset(
-            CreateDIBSection(dc_.get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0));
-        old_ = SelectObject(dc_.get(), bmp_.get());
-        std::memset(bits_, 0xFF, static_cast<size_t>(w) * h * 4);
+        m_dc.reset(CreateCompatibleDC(nullptr));
+        m_bmp.reset(
+            CreateDIBSection(m_dc.get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0));
+        m_old = SelectObject(m_dc.get(), m_bmp.get());
+        std::memset(m_bits, 0xFF, static_cast<size_t>(w) * h * 4);
     }
-    ~Dib() { SelectObject(dc_.get(), old_); }
+    ~Dib() { SelectObject(m_dc.get(), m_old); }
     Dib(const Dib&) = delete;
     Dib& operator=(const Dib&) = delete;
 
-    HDC dc() const { return dc_.get(); }
+    HDC dc() const { return m_dc.get(); }
     // The smallest rectangle holding every pixel that is not white; empty when there is none.
     RECT Drawn() const {
-        RECT r{w_, h_, 0, 0};
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x)
-                if ((bits_[static_cast<size_t>(y) * w_ + x] & 0xFFFFFF) != 0xFFFFFF) {
+        RECT r{m_w, m_h, 0, 0};
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x)
+                if ((m_bits[static_cast<size_t>(y) * m_w + x] & 0xFFFFFF) != 0xFFFFFF) {
                     r.left = std::min<LONG>(r.left, x);
                     r.top = std::min<LONG>(r.top, y);
                     r.right = std::max<LONG>(r.right, x + 1);
@@ -84,11 +84,11 @@ public:
     }
 
 private:
-    int w_, h_;
-    UniqueDC dc_;
-    UniqueGdi<HBITMAP> bmp_;
-    HGDIOBJ old_;
-    DWORD* bits_ = nullptr;
+    int m_w, m_h;
+    UniqueDC m_dc;
+    UniqueGdi<HBITMAP> m_bmp;
+    HGDIOBJ m_old;
+    DWORD* m_bits = nullptr;
 };
 
 std::string Show(const RECT& r) {
@@ -120,14 +120,14 @@ void SetDrawSetting(const wchar_t* key, int value) {
 
 class MetaFileTest : public ::testing::Test {
 protected:
-    SettingsFolderOverride settings_{L"mfset"};
-    ScratchDir dir_{L"metafile"};
-    TempRedirect redirect_{dir_.path()};
+    SettingsFolderOverride m_settings{L"mfset"};
+    ScratchDir m_dir{L"metafile"};
+    TempRedirect m_redirect{m_dir.path()};
 
     // Records a picture: draw(dc) between Create and Close.
     template <class Draw>
     std::wstring Record(const std::wstring& name, MetaFileForm form, const RECT& rect, Draw draw) {
-        const std::wstring file = dir_ / name;
+        const std::wstring file = m_dir / name;
         MetaFile mf(0, form);
         EXPECT_TRUE(mf.Create(nullptr, rect, file.c_str()));
         CDC* dc = mf.GetRefDC();
@@ -256,7 +256,7 @@ TEST_F(MetaFileTest, CreateForWindowWithoutWindowFramesSevenHundredPixels) {
     const SIZE f = ScreenHimetricFactors();
     SetDrawSetting(L"MetaFile_Create_UseSmallest", 0);
     MetaFile mf(0, MetaFileForm::Extension);
-    const std::wstring file = dir_ / L"win.emf";
+    const std::wstring file = m_dir / L"win.emf";
     ASSERT_TRUE(mf.CreateForWindow(nullptr, file.c_str()));
     mf.GetRefDC()->Rectangle(1, 1, 5, 5);
     ASSERT_TRUE(mf.Close());
@@ -278,7 +278,7 @@ TEST_F(MetaFileTest, RecordingForAWindowMeasuresOnItsContext) {
     const SIZE f = ScreenHimetricFactors();
     SetDrawSetting(L"MetaFile_Create_UseSmallest", 0);
 
-    const std::wstring file = dir_ / L"window.emf";
+    const std::wstring file = m_dir / L"window.emf";
     MetaFile mf(0, MetaFileForm::Extension);
     ASSERT_TRUE(mf.CreateForWindow(&wnd, file.c_str()));
     CDC* dc = mf.GetRefDC();
@@ -295,7 +295,7 @@ TEST_F(MetaFileTest, RecordingForAWindowMeasuresOnItsContext) {
 
     MetaFile player(0, MetaFileForm::Extension);
     EXPECT_TRUE(player.DrawInWindow(&wnd, file.c_str()));
-    EXPECT_FALSE(player.DrawInWindow(&wnd, (dir_ / L"missing.emf").c_str()));
+    EXPECT_FALSE(player.DrawInWindow(&wnd, (m_dir / L"missing.emf").c_str()));
     EXPECT_FALSE(player.DrawInWindow(nullptr, file.c_str()));
 }
 
@@ -330,7 +330,7 @@ std::vector<bool> RefusingMetaFile::s_described;
 size_t RefusingMetaFile::s_acceptFrom = 0;
 
 TEST_F(MetaFileTest, RefusedNameIsRetriedQuotedThenByShortName) {
-    const std::wstring file = dir_ / L"a long picture name.emf";
+    const std::wstring file = m_dir / L"a long picture name.emf";
     {
         RefusingMetaFile mf(3);
         RefusingMetaFile::s_described.clear();
@@ -350,7 +350,7 @@ TEST_F(MetaFileTest, RefusedNameIsRetriedQuotedThenByShortName) {
 }
 
 TEST_F(MetaFileTest, RecordingThatCannotStartLeavesNoEmptyFile) {
-    const std::wstring fresh = dir_ / L"never.emf";
+    const std::wstring fresh = m_dir / L"never.emf";
     {
         RefusingMetaFile mf(99);
         EXPECT_FALSE(mf.Create(nullptr, CRect(0, 0, 100, 100), fresh.c_str()));
@@ -360,7 +360,7 @@ TEST_F(MetaFileTest, RecordingThatCannotStartLeavesNoEmptyFile) {
     EXPECT_FALSE(ScratchDir::Exists(fresh));
 
     // A file that was there before is not ours to remove.
-    const std::wstring old = dir_ / L"old.emf";
+    const std::wstring old = m_dir / L"old.emf";
     ScratchDir::Write(old, "older picture");
     {
         RefusingMetaFile mf(99);
@@ -370,7 +370,7 @@ TEST_F(MetaFileTest, RecordingThatCannotStartLeavesNoEmptyFile) {
               (std::vector<BYTE>{'o', 'l', 'd', 'e', 'r', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
 
     // The platform's own refusal: a name no file may have.
-    const std::wstring bad = dir_ / L"bad<>name.emf";
+    const std::wstring bad = m_dir / L"bad<>name.emf";
     MetaFile real(0, MetaFileForm::Extension);
     EXPECT_FALSE(real.Create(nullptr, CRect(0, 0, 100, 100), bad.c_str()));
     EXPECT_FALSE(ScratchDir::Exists(bad));
@@ -482,7 +482,7 @@ TEST_F(MetaFileTest, PictureOfZeroWidthDrawsNothingAndSucceeds) {
     EXPECT_TRUE(mf.Draw(&dc, CRect(0, 0, 200, 200)));
     ExpectNear(RECT{0, 0, 0, 0}, dib.Drawn(), 0);
 
-    MetaFile missing(CString((dir_ / L"none.emf").c_str()));
+    MetaFile missing(CString((m_dir / L"none.emf").c_str()));
     EXPECT_FALSE(missing.Draw(&dc, CRect(0, 0, 200, 200)));
     EXPECT_FALSE(mf.Draw(nullptr, CRect(0, 0, 200, 200)));
 }
@@ -496,7 +496,7 @@ std::vector<BYTE> WmfBody(const std::wstring& scratch) {
 }
 
 TEST_F(MetaFileTest, PlainWmfIsPlayedWithTheProportionsOfTheDevice) {
-    const std::wstring file = dir_ / L"plain.wmf";
+    const std::wstring file = m_dir / L"plain.wmf";
     WmfBody(file);
     Dib dib(600, 600);
     CBorrowedDC dc(dib.dc());
@@ -525,8 +525,8 @@ std::vector<BYTE> Placeable(const std::vector<BYTE>& body, SHORT right, SHORT bo
 }
 
 TEST_F(MetaFileTest, PlaceableWmfIsPlayedFromACopyOfItsOwn) {
-    const std::vector<BYTE> body = WmfBody(dir_ / L"body.wmf");
-    const std::wstring file = dir_ / L"placed.wmf";
+    const std::vector<BYTE> body = WmfBody(m_dir / L"body.wmf");
+    const std::wstring file = m_dir / L"placed.wmf";
     ScratchDir::Write(file, Placeable(body, 1000, 500));
     ASSERT_EQ(nullptr, GetMetaFileW(file.c_str()));
 
@@ -544,7 +544,7 @@ TEST_F(MetaFileTest, PlaceableWmfIsPlayedFromACopyOfItsOwn) {
         EXPECT_TRUE(two.Draw(&dc, CRect(0, 0, 600, 600)));
         copy1 = one.GetTempName().str();
         copy2 = two.GetTempName().str();
-        EXPECT_EQ(dir_ / L"WMF.tmp", GetFolderPartWS(copy1));
+        EXPECT_EQ(m_dir / L"WMF.tmp", GetFolderPartWS(copy1));
         EXPECT_EQ(body, ScratchDir::Read(copy1));
         // Two drawings of one picture never share a copy.
         EXPECT_NE(copy1, copy2);
@@ -555,7 +555,7 @@ TEST_F(MetaFileTest, PlaceableWmfIsPlayedFromACopyOfItsOwn) {
 }
 
 TEST_F(MetaFileTest, WmfWithoutPlaceableHeadThatThePlatformRefusesDrawsNothing) {
-    const std::wstring file = dir_ / L"junk.wmf";
+    const std::wstring file = m_dir / L"junk.wmf";
     ScratchDir::Write(file, std::string(200, 'j'));
     Dib dib(100, 100);
     CBorrowedDC dc(dib.dc());
@@ -566,7 +566,7 @@ TEST_F(MetaFileTest, WmfWithoutPlaceableHeadThatThePlatformRefusesDrawsNothing) 
 }
 
 TEST_F(MetaFileTest, WmfRecordingReplacesTheOldFile) {
-    const std::wstring file = dir_ / L"rec.wmf";
+    const std::wstring file = m_dir / L"rec.wmf";
     ScratchDir::Write(file, std::string(5000, 'x'));
     MetaFile mf(MetaFile::kWmf, MetaFileForm::Extension);
     ASSERT_TRUE(mf.Create(nullptr, CRect(), file.c_str()));
@@ -614,10 +614,10 @@ TEST_F(MetaFileTest, CreateRecordingNamesAndRecords) {
 
     // A name given before is kept.
     MetaFileSE named(MetaFileForm::Extension);
-    named.SetFileName((dir_ / L"mine").c_str());
+    named.SetFileName((m_dir / L"mine").c_str());
     ASSERT_NE(nullptr, named.CreateRecording(nullptr, CRect(), FALSE));
     named.Close();
-    EXPECT_TRUE(ScratchDir::Exists(dir_ / L"mine.emf"));
+    EXPECT_TRUE(ScratchDir::Exists(m_dir / L"mine.emf"));
 }
 
 // The child records two pictures, one to be deleted at unload, and hands back their names.
@@ -638,13 +638,13 @@ int ChildMain(const std::vector<std::wstring>& args) {
 ::testing::Environment* const g_child = ::testing::AddGlobalTestEnvironment(new ChildDispatch(&ChildMain));
 
 TEST_F(MetaFileTest, PicturesMarkedForUnloadAreDeletedWhenTheProgramEnds) {
-    const std::wstring result = dir_ / L"names.txt";
-    ASSERT_EQ(0, RunChild({dir_.path(), result}));
+    const std::wstring result = m_dir / L"names.txt";
+    ASSERT_EQ(0, RunChild({m_dir.path(), result}));
     const std::wstring names = ReadResult(result);
     const size_t cut = names.find(L'\n');
     ASSERT_NE(std::wstring::npos, cut);
     const std::wstring deleted = names.substr(0, cut), kept = names.substr(cut + 1, names.size() - cut - 2);
-    EXPECT_EQ(dir_.path(), deleted.substr(0, dir_.path().size()));
+    EXPECT_EQ(m_dir.path(), deleted.substr(0, m_dir.path().size()));
     EXPECT_FALSE(ScratchDir::Exists(deleted));
     EXPECT_TRUE(ScratchDir::Exists(kept));
 }
@@ -652,7 +652,7 @@ TEST_F(MetaFileTest, PicturesMarkedForUnloadAreDeletedWhenTheProgramEnds) {
 // ---- time stamps ----------------------------------------------------------------------------
 
 TEST_F(MetaFileTest, FileTimeStampIsTheLocalModificationTime) {
-    const std::wstring file = dir_ / L"stamp.txt";
+    const std::wstring file = m_dir / L"stamp.txt";
     ScratchDir::Write(file, "x");
     SYSTEMTIME utc = {2021, 3, 0, 14, 15, 9, 26, 500};
     FILETIME ft;
@@ -669,7 +669,7 @@ TEST_F(MetaFileTest, FileTimeStampIsTheLocalModificationTime) {
                     local.wMinute, local.wSecond);
     EXPECT_EQ(expected, FileTimeStamp(file.c_str()));
     // A missing file is stamped with the present time.
-    const CString now = FileTimeStamp((dir_ / L"none").c_str());
+    const CString now = FileTimeStamp((m_dir / L"none").c_str());
     EXPECT_EQ(15, now.GetLength());
     EXPECT_EQ(L'.', now[8]);
 }

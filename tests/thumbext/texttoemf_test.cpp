@@ -92,9 +92,9 @@ void ExpectClippedToPicture(const std::vector<emfrec::Text>& texts) {
 
 class TextToEmfTest : public ::testing::Test {
 protected:
-    ScratchDir dir_{L"textemf"};
-    std::wstring Doc(const wchar_t* name) const { return dir_ / name; }
-    std::wstring Emf(const wchar_t* name) const { return dir_ / name; }
+    ScratchDir m_dir{L"textemf"};
+    std::wstring Doc(const wchar_t* name) const { return m_dir / name; }
+    std::wstring Emf(const wchar_t* name) const { return m_dir / name; }
 };
 
 // ---- the size rule ---------------------------------------------------------------------------
@@ -264,7 +264,7 @@ TEST_F(TextToEmfTest, ExistingPictureIsKeptWithinThreeSecondsAndRedrawnOtherwise
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.emfOffset);
-        const std::wstring emf = dir_ / (L"pic" + std::to_wstring(n++) + L".emf");
+        const std::wstring emf = m_dir / (L"pic" + std::to_wstring(n++) + L".emf");
         ScratchDir::Write(emf, std::string("old picture"));
         SetModified(doc, 0);
         SetModified(emf, c.emfOffset);
@@ -284,7 +284,7 @@ TEST_F(TextToEmfTest, CopyTimeGivesThePictureTheDocumentsTime) {
     ScratchDir::Write(doc, Utf16LE(L"dated\r\n"));
     SetModified(doc, -3600);
     for (BOOL copy : {FALSE, TRUE}) {
-        const std::wstring emf = dir_ / (copy ? L"copy.emf" : L"nocopy.emf");
+        const std::wstring emf = m_dir / (copy ? L"copy.emf" : L"nocopy.emf");
         ASSERT_TRUE(RenderTextDocumentEmf(doc.c_str(), emf.c_str(), copy));
         const long long gap = ModifiedSeconds(emf) - ModifiedSeconds(doc);
         if (copy)
@@ -309,7 +309,7 @@ TEST_F(TextToEmfTest, NoTextOrNoRecordingGivesFalseAndNoFile) {
         {L"empty.txt", Emf(L"a.emf")},
         {L"missing.txt", Emf(L"b.emf")},
         {L"nul.txt", Emf(L"c.emf")},
-        {L"ok.txt", dir_ / L"blocker\\sub\\d.emf"},
+        {L"ok.txt", m_dir / L"blocker\\sub\\d.emf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doc);
@@ -340,7 +340,7 @@ TEST_F(TextToEmfTest, HugeDocumentsAreDrawnWithinTheLimits) {
     const size_t total = size_t{64} << 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring doc = Doc(c.name), emf = dir_ / (std::wstring(c.name) + L".emf");
+        const std::wstring doc = Doc(c.name), emf = m_dir / (std::wstring(c.name) + L".emf");
         WriteBig(doc, "", c.piece, total);
         const SIZE_T before = PeakPrivateBytes();
         const auto start = std::chrono::steady_clock::now();

@@ -58,8 +58,8 @@ LONG TitleTextWidth(const std::wstring& text) {
 
 class TitlePictureTest : public ::testing::Test {
 protected:
-    ScratchDir dir_{L"title"};
-    TempRedirect redirect_{dir_.path()};
+    ScratchDir m_dir{L"title"};
+    TempRedirect m_redirect{m_dir.path()};
     std::wstring Folder() const { return MetaFileSE::PictureFolder().str(); }
 };
 
@@ -213,11 +213,11 @@ TEST_F(TitlePictureTest, CaptionIsDrawnInItsColourOnOneOrMoreLines) {
 class ResourcePictureTest : public TitlePictureTest {
 protected:
     void SetUp() override {
-        saved_ = AfxGetResourceHandle();
+        m_saved = AfxGetResourceHandle();
         AfxSetResourceHandle(GetModuleHandleW(L"user32.dll"));
     }
-    void TearDown() override { AfxSetResourceHandle(saved_); }
-    HINSTANCE saved_ = nullptr;
+    void TearDown() override { AfxSetResourceHandle(m_saved); }
+    HINSTANCE m_saved = nullptr;
     std::wstring ProgramPrefix() const {
         wchar_t buf[MAX_PATH + 1] = {};
         GetModuleFileNameW(nullptr, buf, MAX_PATH);
@@ -269,7 +269,7 @@ TEST_F(ResourcePictureTest, MissingResourcesAndFilesGiveANameWithoutFile) {
     EXPECT_TRUE(StartsWith(icon, ProgramPrefix() + L"_ICON___00007."));
     EXPECT_FALSE(ScratchDir::Exists(icon));
 
-    const std::wstring missing = dir_ / L"no such file.txt";
+    const std::wstring missing = m_dir / L"no such file.txt";
     for (BOOL small : {TRUE, FALSE}) {
         const std::wstring file = MakeFileIconEmf(missing.c_str(), small).str();
         EXPECT_TRUE(StartsWith(file, Folder() + L"IconMF\\" + SafeFileNameOf(missing.c_str()).str() + L"."));
@@ -279,7 +279,7 @@ TEST_F(ResourcePictureTest, MissingResourcesAndFilesGiveANameWithoutFile) {
 }
 
 TEST_F(ResourcePictureTest, FileIconIsNamedByFileTimeAndSize) {
-    const std::wstring doc = dir_ / L"icon source.txt";
+    const std::wstring doc = m_dir / L"icon source.txt";
     ScratchDir::Write(doc, std::string("x"));
     for (BOOL small : {TRUE, FALSE}) {
         const std::wstring file = MakeFileIconEmf(doc.c_str(), small).str();

@@ -25,7 +25,7 @@ inline std::string Show(const RECT& r) {
 
 class Canvas {
 public:
-    Canvas(int width, int height) : width_(width), height_(height), memory_(CreateCompatibleDC(nullptr)) {
+    Canvas(int width, int height) : m_width(width), m_height(height), m_memory(CreateCompatibleDC(nullptr)) {
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
         bi.bmiHeader.biWidth = width;
@@ -33,37 +33,37 @@ public:
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        dib_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-        bits_ = static_cast<DWORD*>(bits);
-        old_ = SelectObject(memory_.get(), dib_.get());
+        m_dib.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        m_bits = static_cast<DWORD*>(bits);
+        m_old = SelectObject(m_memory.get(), m_dib.get());
         Fill(kWhite);
-        dc_.emplace(memory_.get());
+        m_dc.emplace(m_memory.get());
     }
     ~Canvas() {
-        dc_.reset();
-        SelectObject(memory_.get(), old_);
+        m_dc.reset();
+        SelectObject(m_memory.get(), m_old);
     }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    CDC* dc() { return &*dc_; }
-    HDC hdc() const { return memory_.get(); }
+    CDC* dc() { return &*m_dc; }
+    HDC hdc() const { return m_memory.get(); }
     void Fill(COLORREF c) {
         GdiFlush();
-        for (int i = 0; i < width_ * height_; ++i)
-            bits_[i] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        for (int i = 0; i < m_width * m_height; ++i)
+            m_bits[i] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
     }
     COLORREF At(int x, int y) const {
         GdiFlush();
-        const DWORD p = bits_[y * width_ + x];
+        const DWORD p = m_bits[y * m_width + x];
         return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
     // The smallest rectangle holding every pixel that is not white (empty when none).
     RECT Painted() const {
         GdiFlush();
-        RECT r = {width_, height_, 0, 0};
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
+        RECT r = {m_width, m_height, 0, 0};
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
                 if (At(x, y) != kWhite) {
                     if (x < r.left) r.left = x;
                     if (y < r.top) r.top = y;
@@ -75,12 +75,12 @@ public:
     }
 
 private:
-    int width_, height_;
-    UniqueDC memory_;
-    UniqueGdi<HBITMAP> dib_;
-    DWORD* bits_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    std::optional<CBorrowedDC> dc_;
+    int m_width, m_height;
+    UniqueDC m_memory;
+    UniqueGdi<HBITMAP> m_dib;
+    DWORD* m_bits = nullptr;
+    HGDIOBJ m_old = nullptr;
+    std::optional<CBorrowedDC> m_dc;
 };
 
 // A 32-bit bitmap of one colour.

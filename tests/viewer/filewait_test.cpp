@@ -56,30 +56,31 @@ TEST(ViewerFileWait, ReadTriesFromTheRegistry) {
 class BusyFile {
 public:
     BusyFile(const std::wstring& path, HWND window)
-        : file_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr)),
-          watcher_([this, window] {
-              while (!stop_) {
+        : m_file(
+              CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr)),
+          m_watcher([this, window] {
+              while (!m_stop) {
                   wchar_t text[512] = {};
                   InternalGetWindowText(window, text, 512);
                   {
-                      std::lock_guard<std::mutex> guard(lock_);
-                      if (captions_.empty() || captions_.back() != text) captions_.push_back(text);
+                      std::lock_guard<std::mutex> guard(m_lock);
+                      if (m_captions.empty() || m_captions.back() != text) m_captions.push_back(text);
                   }
                   Sleep(5);
               }
           }) {}
     ~BusyFile() {
-        stop_ = true;
-        watcher_.join();
+        m_stop = true;
+        m_watcher.join();
     }
     BusyFile(const BusyFile&) = delete;
     BusyFile& operator=(const BusyFile&) = delete;
 
-    bool held() const { return file_.valid(); }
+    bool held() const { return m_file.valid(); }
     // Whether some caption held the text.
     bool seen(const std::wstring& part) {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (const auto& c : captions_)
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& c : m_captions)
             if (c.find(part) != std::wstring::npos) return true;
         return false;
     }
@@ -87,16 +88,16 @@ public:
     std::thread ReleaseAfter(DWORD ms) {
         return std::thread([this, ms] {
             Sleep(ms);
-            file_.reset();
+            m_file.reset();
         });
     }
 
 private:
-    UniqueFile file_;
-    std::atomic<bool> stop_{false};
-    std::mutex lock_;
-    std::vector<std::wstring> captions_;
-    std::thread watcher_;
+    UniqueFile m_file;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<std::wstring> m_captions;
+    std::thread m_watcher;
 };
 
 TEST(ViewerFileWait, BusyReadShowsItsWaitAndGivesUpAfterItsTries) {

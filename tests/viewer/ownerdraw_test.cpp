@@ -29,15 +29,15 @@ const COLORREF kRed = RGB(255, 0, 0);
 class ListWindow {
 public:
     explicit ListWindow(int fontHeight) {
-        font_.reset(CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0,
-                                0, L"Tahoma"));
+        m_font.reset(CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                                 0, 0, L"Tahoma"));
         wnd.Attach(CreateWindowExW(0, L"LISTBOX", L"", WS_OVERLAPPEDWINDOW | LBS_OWNERDRAWFIXED, 0, 0, 200,
                                    100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
-        wnd.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        wnd.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     }
     int TextHeight() {
         HDC dc = GetDC(wnd.m_hWnd);
-        const HGDIOBJ old = SelectObject(dc, font_.get());
+        const HGDIOBJ old = SelectObject(dc, m_font.get());
         SIZE s = {};
         GetTextExtentPoint32W(dc, L"Test Apy_~|", 11, &s);
         SelectObject(dc, old);
@@ -47,7 +47,7 @@ public:
     CWnd wnd;
 
 private:
-    UniqueGdi<HFONT> font_;
+    UniqueGdi<HFONT> m_font;
 };
 
 TEST(OwnerDraw, ItemHeightFromTheListFont) {

@@ -41,20 +41,20 @@ void SetString(const std::wstring& key, const wchar_t* name, const std::wstring&
 class Registration {
 public:
     Registration(const std::wstring& clsid, const std::wstring& dll, const std::wstring& ext)
-        : clsidKey_(L"Software\\Classes\\CLSID\\" + clsid), extKey_(L"Software\\Classes\\" + ext) {
-        SetString(clsidKey_ + L"\\InProcServer32", nullptr, dll);
-        SetString(clsidKey_ + L"\\InProcServer32", L"ThreadingModel", L"Apartment");
-        SetString(extKey_ + kExtractImageKey, nullptr, clsid);
+        : m_clsidKey(L"Software\\Classes\\CLSID\\" + clsid), m_extKey(L"Software\\Classes\\" + ext) {
+        SetString(m_clsidKey + L"\\InProcServer32", nullptr, dll);
+        SetString(m_clsidKey + L"\\InProcServer32", L"ThreadingModel", L"Apartment");
+        SetString(m_extKey + kExtractImageKey, nullptr, clsid);
     }
     ~Registration() {
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, clsidKey_.c_str());
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, extKey_.c_str());
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_clsidKey.c_str());
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_extKey.c_str());
     }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 
 private:
-    std::wstring clsidKey_, extKey_;
+    std::wstring m_clsidKey, m_extKey;
 };
 
 std::wstring TestsFolder() { return hostrun::BuildRoot() + L"\\tests"; }

@@ -12,10 +12,10 @@ public:
     ColorHSV() = default;
     explicit ColorHSV(COLORREF color) { SetColorRef(color); }
 
-    virtual BYTE GetAlpha() const { return alpha_; }
-    virtual WORD GetHue() const { return hue_; }
-    virtual WORD GetSaturation() const { return saturation_; }
-    virtual WORD GetValue() const { return value_; }
+    virtual BYTE GetAlpha() const { return m_alpha; }
+    virtual WORD GetHue() const { return m_hue; }
+    virtual WORD GetSaturation() const { return m_saturation; }
+    virtual WORD GetValue() const { return m_value; }
     virtual COLORREF ToColorRef() const;
     virtual BOOL SetColorRef(COLORREF color);
     // The three changes below alter this colour and answer a copy of the result. A hue set or
@@ -27,8 +27,8 @@ public:
     virtual ColorHSV ShiftValue(int amount);
 
 private:
-    uint8_t alpha_ = 0;
-    uint16_t hue_ = 0;
-    uint16_t saturation_ = 0;
-    uint16_t value_ = 0;
+    uint8_t m_alpha = 0;
+    uint16_t m_hue = 0;
+    uint16_t m_saturation = 0;
+    uint16_t m_value = 0;
 };

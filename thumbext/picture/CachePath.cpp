@@ -128,14 +128,14 @@ BOOL CacheFolderList::Add(const CString& folder) {
     CString key = RemoveLastSeparator(folder);
     if (key.IsEmpty()) return FALSE;
     key.MakeLower();
-    std::lock_guard<std::mutex> guard(seenLock_);
-    if (!seen_.insert(key.str()).second) return FALSE;
+    std::lock_guard<std::mutex> guard(m_seenLock);
+    if (!m_seen.insert(key.str()).second) return FALSE;
     return DelFileE::Add(folder);
 }
 
 size_t CacheFolderList::Count() {
-    std::lock_guard<std::mutex> guard(seenLock_);
-    return static_cast<size_t>(paths_.GetSize());
+    std::lock_guard<std::mutex> guard(m_seenLock);
+    return static_cast<size_t>(m_paths.GetSize());
 }
 
 CacheFolderList& CacheFolderCleanup() {

@@ -57,8 +57,8 @@ public:
     size_t Count();
 
 private:
-    std::mutex seenLock_;
-    std::set<std::wstring> seen_;  // lower-cased, without a trailing separator
+    std::mutex m_seenLock;
+    std::set<std::wstring> m_seen;  // lower-cased, without a trailing separator
 };
 
 // The process-wide list behind MakeCacheEmfPath, made on first use.

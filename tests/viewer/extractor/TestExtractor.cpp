@@ -42,9 +42,9 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG n = --refs_;
+        const ULONG n = --m_refs;
         if (n == 0) delete this;
         return n;
     }
@@ -53,10 +53,10 @@ public:
     HRESULT STDMETHODCALLTYPE GetLocation(LPWSTR path, DWORD cch, DWORD*, const SIZE* size, DWORD,
                                           DWORD* flags) override {
         if (path && cch) path[0] = L'\0';
-        size_ = size ? *size : SIZE{0, 0};
+        m_size = size ? *size : SIZE{0, 0};
         if (g_calls < kMaxCalls) {
-            g_sides[g_calls][0] = size_.cx;
-            g_sides[g_calls][1] = size_.cy;
+            g_sides[g_calls][0] = m_size.cx;
+            g_sides[g_calls][1] = m_size.cy;
             g_flags[g_calls] = flags ? *flags : 0;
         }
         ++g_calls;
@@ -67,7 +67,7 @@ public:
     HRESULT STDMETHODCALLTYPE Extract(HBITMAP* bitmap) override {
         if (!bitmap) return E_POINTER;
         *bitmap = nullptr;
-        if (size_.cx != kAnswerSide || size_.cy != kAnswerSide) return E_FAIL;
+        if (m_size.cx != kAnswerSide || m_size.cy != kAnswerSide) return E_FAIL;
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
         bi.bmiHeader.biWidth = kAnswerSide;
@@ -100,8 +100,8 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
-    SIZE size_{0, 0};
+    std::atomic<ULONG> m_refs{1};
+    SIZE m_size{0, 0};
 };
 
 class Factory : public IClassFactory {
