@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Folders.h"
+#include "services/ServiceReporting.h"
 #include "classlib/CDC.h"
 #include "classlib/Handles.h"
 #include "foundation/Encoding.h"
@@ -489,9 +491,9 @@ int Run(const std::wstring& self, const std::wstring& dll, const std::wstring& d
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    InstallServiceReporting();
     CoInitialize(nullptr);
-    wchar_t self[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring self = GetModuleFilePath(nullptr);
     if (argc == 5 && std::wstring(argv[1]) == L"--peak") return PeakChild(argv[2], argv[3], argv[4]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: parvbench DLL DATADIR [--quick]\n");

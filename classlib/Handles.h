@@ -18,6 +18,15 @@
 
 using Microsoft::WRL::ComPtr;
 
+// A ComPtr that takes over p's own reference, as the platform's ComPtr::Attach does (MinGW's
+// Attach adds a reference of its own, which would keep the object alive for ever).
+template <class T>
+ComPtr<T> AdoptComPtr(T* p) {
+    ComPtr<T> owner;
+    *owner.GetAddressOf() = p;
+    return owner;
+}
+
 namespace handles {
 
 // Close policies: Empty() is the value that means "nothing held".

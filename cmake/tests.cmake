@@ -15,9 +15,15 @@ foreach(t gtest gtest_main)
   target_compile_options(${t} PRIVATE -w)
 endforeach()
 
+# A test program that links the services (and so chooses a lock form) starts in
+# tests/support/TestMain.cpp, which puts the services' reporting in place before the tests run, as
+# every deliverable does at its start; the class-library and plain text tests start in gtest_main.
+add_library(veltestmain OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+target_link_libraries(veltestmain PUBLIC velcore gtest)
+
 # Small DLLs whose only content is a version resource (or none), for the version readers.
 file(GLOB VEL_VERSION_FIXTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/version/*.rc)
-set(VEL_VERSION_DLLS)
+set(VEL_TEST_FIXTURE_TARGETS)
 foreach(rc ${VEL_VERSION_FIXTURES} NONE)
   if(rc STREQUAL "NONE")
     set(name none)
@@ -29,11 +35,20 @@ foreach(rc ${VEL_VERSION_FIXTURES} NONE)
   add_library(ver_${name} SHARED ${srcs})
   set_target_properties(ver_${name} PROPERTIES PREFIX "" OUTPUT_NAME ver_${name}
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  list(APPEND VEL_VERSION_DLLS ver_${name})
+  list(APPEND VEL_TEST_FIXTURE_TARGETS ver_${name})
 endforeach()
+
+# A program started through the library's wide entry point, as the dialog programs are.
+add_executable(vel_startapp WIN32 ${CMAKE_SOURCE_DIR}/tests/fixtures/app/StartApp.cpp
+                                  ${CMAKE_SOURCE_DIR}/tests/fixtures/app/StartApp.rc)
+target_link_libraries(vel_startapp PRIVATE variant_winmain velcore)
+target_link_options(vel_startapp PRIVATE -municode)
+set_target_properties(vel_startapp PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+list(APPEND VEL_TEST_FIXTURE_TARGETS vel_startapp)
 
 set(VEL_TEST_HELPERS)
 file(GLOB VEL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+list(REMOVE_ITEM VEL_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
 if(VEL_TEST_SUPPORT)
   add_library(veltestsupport STATIC ${VEL_TEST_SUPPORT})
   target_link_libraries(veltestsupport PUBLIC velcore gtest)
@@ -78,9 +93,13 @@ foreach(src ${VEL_TEST_SOURCES})
     separate_arguments(l)
     list(APPEND extra ${l})
   endforeach()
-  target_link_libraries(${target} PRIVATE ${extra} ${VEL_TEST_HELPERS} velcore gtest_main gtest)
+  set(main gtest_main)
+  if(extra MATCHES "variant_locks_")
+    set(main veltestmain)
+  endif()
+  target_link_libraries(${target} PRIVATE ${main} ${extra} ${VEL_TEST_HELPERS} velcore gtest)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_dependencies(${target} ${VEL_VERSION_DLLS})
+  add_dependencies(${target} ${VEL_TEST_FIXTURE_TARGETS})
   if(VEL_FAKE_TARGETS)
     add_dependencies(${target} ${VEL_FAKE_TARGETS})
   endif()

@@ -13,9 +13,9 @@
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
+#include "foundation/Report.h"
 #include "foundation/Split.h"
 #include "foundation/StrUtil.h"
-#include "services/Message.h"
 
 namespace {
 
@@ -376,7 +376,7 @@ std::vector<std::wstring> ListFolderOf(const wchar_t* path, BOOL skipDots) {
 std::vector<std::wstring> FilterFilesByPattern(const std::vector<std::wstring>& entries,
                                                const std::wstring& pattern) {
     std::vector<std::wstring> out;
-    MessageMFC progress(L"Extract files ...", entries.size());
+    ProgressReport progress(L"Extract files ...", entries.size());
     for (const auto& e : entries) {
         progress.Step();
         if (EndsWithSeparator(e.c_str())) continue;
@@ -434,4 +434,12 @@ BOOL DeleteOldFiles(const wchar_t* path, int days) {
     // age would make every file old.
     static CleanupList list(OldFileRule);
     return CleanUpBeside(path, list, OldFileRule, static_cast<__int64>(days) * 86400);
+}
+
+BOOL DeleteAtExit(const CString& path) {
+    // The shell asks on several threads at once: the list is made once, and it takes its own
+    // lock for every append.
+    static DelFF_E list;
+    list.AddFile(path.str());
+    return TRUE;
 }

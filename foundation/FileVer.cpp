@@ -10,11 +10,7 @@ namespace {
 const wchar_t kNoError[] = L"_____________________";  // 21 underscores
 const wchar_t kTranslation[] = L"\\VarFileInfo\\Translation";
 
-CString ModuleFilePath() {
-    wchar_t buf[260] = {};
-    DWORD n = ::GetModuleFileNameW(nullptr, buf, 260);
-    return CString(buf, n < 260 ? static_cast<int>(n) : 259);
-}
+CString ModuleFilePath() { return CString(GetModuleFilePath(nullptr)); }
 
 }  // namespace
 

@@ -14,14 +14,10 @@
 #include "foundation/TextFile.h"
 #include "services/Message.h"
 #include "services/MessageBoxLog.h"
+#include "services/ShellCall.h"
 #include "services/WorkFolder.h"
 
 namespace {
-
-ShellExecuteCall& ShellCall() {
-    static ShellExecuteCall call = &ShellExecuteW;
-    return call;
-}
 
 const wchar_t* ErrorTableText(INT_PTR result) {
     switch (result) {
@@ -94,12 +90,6 @@ std::wstring DoublePercents(const std::wstring& line) {
 
 }  // namespace
 
-ShellExecuteCall SetShellExecuteCall(ShellExecuteCall call) {
-    ShellExecuteCall old = ShellCall();
-    ShellCall() = call ? call : &ShellExecuteW;
-    return old;
-}
-
 S_Exec::S_Exec() {
     CWnd* main = AfxGetMainWnd();
     owner_ = main ? main->GetSafeHwnd() : nullptr;
@@ -134,7 +124,7 @@ BOOL S_Exec::Execute() {
     const wchar_t* params = hasParams_ ? params_.c_str() : nullptr;
     const wchar_t* file = hasFile_ ? file_.c_str() : params;
     const INT_PTR result = reinterpret_cast<INT_PTR>(
-        ShellCall()(owner_, verb, file, hasFile_ ? params : nullptr, nullptr, show_));
+        CallShellExecute(owner_, verb, file, hasFile_ ? params : nullptr, nullptr, show_));
     if (result > 32) return TRUE;
     MessageBoxLog(ErrorText(result, verb_, file_, params_).c_str(), MB_OK);
     return FALSE;

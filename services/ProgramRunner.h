@@ -26,7 +26,7 @@ public:
     virtual BOOL SetParams(const wchar_t* params);
     // TRUE when the shell started the operation; else the error box (logged; answered without a
     // user when the thread has no main window) and FALSE. Without a file the parameters are
-    // what the shell opens.
+    // what the shell opens. The shell is called through CallShellExecute, which tests replace.
     virtual BOOL Execute();
     // explorer.exe with the parameters.
     virtual BOOL Explore(const wchar_t* params);
@@ -45,12 +45,6 @@ private:
     std::wstring file_;
     std::wstring params_;
 };
-
-// The shell call behind S_Exec::Execute, replaceable so that tests can record what would be
-// started. Null puts ShellExecuteW back; the previous call is returned.
-using ShellExecuteCall = HINSTANCE(WINAPI*)(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR params,
-                                            LPCWSTR folder, INT show);
-ShellExecuteCall SetShellExecuteCall(ShellExecuteCall call);
 
 // A bare program name (no folder part, no scheme, no drive) found as it is in the current
 // folder, in the Program Files folders, or, for an ".exe", in the Windows and System folders.

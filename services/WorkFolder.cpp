@@ -8,6 +8,7 @@
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
+#include "services/FVersion.h"
 
 namespace {
 
@@ -32,13 +33,15 @@ std::wstring GetProgramPathWS() {
         return true;
     }();
     (void)noted;
-    wchar_t buf[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
+    return GetModuleFilePath(nullptr);
 }
 
 std::wstring GetProgramName() {
-    static const std::wstring name = GetFileNamePartWS(GetProgramPathWS());
+    static const std::wstring name = [] {
+        const std::wstring path = GetProgramPathWS();
+        std::wstring original = FVersion(path).OriginalFilename();
+        return original.empty() ? GetFileNamePartWS(path) : original;
+    }();
     return name;
 }
 

@@ -8,7 +8,8 @@
 // The program's module file name (at most 260 characters). The first call of a process writes
 // the line "::get_arv() ... empty" to the standard error stream.
 std::wstring GetProgramPathWS();
-// The program name: the file-name part of the program's path; computed once per process.
+// The program name: "OriginalFilename" of the program's version resource, else the file-name part
+// of the program's path; computed once per process.
 std::wstring GetProgramName();
 
 // temporary folder\Velmora.tmp\ (with the final '\'), made.

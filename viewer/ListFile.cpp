@@ -10,7 +10,7 @@
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
 #include "foundation/TextFile.h"
-#include "thumbext/picture/ExtHelpers.h"
+#include "foundation/Split.h"
 #include "viewer/Message.h"
 
 namespace {

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "classlib/AppCore.h"
 #include "classlib/CDC.h"
 #include "classlib/CWnd.h"
 #include "classlib/Geometry.h"
 #include "foundation/Paths.h"
 #include "thumbext/picture/CachePath.h"
-#include "thumbext/picture/ExtHelpers.h"
+#include "foundation/Folders.h"
 #include "thumbext/picture/MetaFile.h"
 #include "viewer/DrawInRect.h"
 #include "viewer/MemoryDC.h"
@@ -17,18 +18,6 @@ namespace {
 
 const wchar_t kMeasureText[] = L"Test Apy_~|";
 const int kMinItemHeight = 20;
-
-// The wait cursor for the length of a drawing.
-class WaitCursorScope {
-public:
-    WaitCursorScope() : old_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursorScope() { ::SetCursor(old_); }
-    WaitCursorScope(const WaitCursorScope&) = delete;
-    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
-
-private:
-    HCURSOR old_;
-};
 
 void FillSysColor(CDC& dc, const RECT& rect, int index) { dc.FillSolidRect(&rect, ::GetSysColor(index)); }
 
@@ -182,7 +171,7 @@ BOOL OwnerDrawIcon::DrawAll(CDC* dc, const RECT& rect) { return DrawBands(dc, re
 
 BOOL OwnerDrawIcon::DrawItem(LPDRAWITEMSTRUCT draw) {
     if (!draw || !draw->hDC) return FALSE;
-    WaitCursorScope wait;
+    CWaitCursor wait;
     CBorrowedDC dc(draw->hDC);
     const bool selected = (draw->itemState & ODS_SELECTED) != 0;
     FillSysColor(dc, draw->rcItem, selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);

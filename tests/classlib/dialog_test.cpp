@@ -1,5 +1,6 @@
 // test-rc: tests/classlib/dialog_test.rc
 // test-code-pages: both
+// test-timeout: 300
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -67,9 +68,10 @@ public:
         m_rows.SubclassDlgItem(1006, this);
         for (const wchar_t* s : {L"一", L"二", L"三"}) m_plain.AddString(s);
         for (const wchar_t* s : {L"a", L"b", L"c", L"d"}) m_rows.AddString(s);
-        if (CMenu* sys = GetSystemMenu(FALSE)) {
+        CString about;
+        if (CMenu* sys = GetSystemMenu(FALSE); sys && about.LoadString(101) && !about.IsEmpty()) {
             sys->AppendMenu(MF_SEPARATOR);
-            sys->AppendMenu(MF_STRING, 0x10, L"ﾊﾞｰｼﾞｮﾝ情報(&A)...");
+            sys->AppendMenu(MF_STRING, 0x10, about);
         }
         return TRUE;
     }
@@ -246,7 +248,7 @@ TEST_F(WindowTest, SystemCommandsSizeAndDragIconGoToTheirHandlers) {
     TestDlg dlg;
     ASSERT_TRUE(dlg.Create(200));
     PumpUntilIdle();
-    // The item that OnInitDialog appended to the system menu.
+    // The item that OnInitDialog appended to the system menu, its text from the string table.
     CMenu* sys = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(nullptr, sys);
     const int count = sys->GetMenuItemCount();
@@ -357,19 +359,7 @@ TEST(DialogKit, AMadeDropBlockHoldsTheNamesAndThePoint) {
     ::DragFinish(drop);
 }
 
-TEST(DialogKit, TheSeamsRecordShellCallsAndHoldTheClock) {
-    {
-        ShellCallRecorder rec;
-        HINSTANCE r = CallShellExecute(nullptr, nullptr, L"explorer.exe", L"/e,/select,C:\\d\\a.txt", nullptr,
-                                       SW_SHOWNORMAL);
-        EXPECT_GT(reinterpret_cast<INT_PTR>(r), 32);
-        ASSERT_EQ(1u, rec.calls().size());
-        EXPECT_EQ(L"explorer.exe", rec.calls()[0].file);
-        EXPECT_EQ(L"/e,/select,C:\\d\\a.txt", rec.calls()[0].parameters);
-        EXPECT_EQ(L"", rec.calls()[0].verb);
-        EXPECT_EQ(SW_SHOWNORMAL, rec.calls()[0].show);
-    }
-    EXPECT_EQ(nullptr, SetShellExecuteFunction(nullptr));  // the recorder put the shell back
+TEST(DialogKit, TheFakeClockHoldsTheTimeUntilMoved) {
     {
         FakeClock clock(5000);
         EXPECT_EQ(5000u, TickNow());

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
+
 namespace {
 
 void Put(HANDLE to, const std::wstring& text) {
@@ -33,11 +35,11 @@ int wmain() {
     std::vector<wchar_t> log(32768);
     const DWORD n = GetEnvironmentVariableW(L"VEL_FAKE_FC_LOG", log.data(), static_cast<DWORD>(log.size()));
     if (n && n < log.size()) {
-        HANDLE h = CreateFileW(log.data(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_ALWAYS, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            Put(h, std::wstring(GetCommandLineW()) + L"\r\n");
-            CloseHandle(h);
+        UniqueFile h(CreateFileW(log.data(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, 0, nullptr));
+        if (h.valid()) {
+            Put(h.get(), std::wstring(GetCommandLineW()) + L"\r\n");
+            h.reset();
         }
     }
     return 1;  // fc's answer for "files differ"

@@ -15,6 +15,7 @@
 #include "classlib/Handles.h"
 #include "classlib/CObject.h"
 #include "foundation/DeleteList.h"
+#include "services/ServiceReporting.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTimes.h"
@@ -147,6 +148,8 @@ int RunCleanupChild(const std::wstring& mode, const std::wstring& dir) {
 }
 
 int RunChildIfAsked() {
+    // Runs before main: the services' reporting is put in place here.
+    InstallServiceReporting();
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv && argc == 4 && std::wstring(argv[1]) == L"--cleanup-child") {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "classlib/Handles.h"
+#include "foundation/Folders.h"
 #include "foundation/Locks.h"
 
 namespace {
@@ -68,14 +69,13 @@ struct Holder {
         const std::wstring readyName = UniqueName(L"ready");
         UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
         if (!ready) return false;
-        wchar_t exe[MAX_PATH];
-        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        const std::wstring exe = GetModuleFilePath(nullptr);
         std::wstring cmd =
             std::wstring(L"\"") + exe + L"\" --lock-holder " + mutexName + L" " + readyName + L" " + mode;
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
-        bool ok =
-            ::CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+        bool ok = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                   &pi) != 0;
         if (ok) {
             HANDLE waits[2] = {ready.get(), pi.hProcess};
             ok = ::WaitForMultipleObjects(2, waits, FALSE, 10000) == WAIT_OBJECT_0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/Handles.h"
+#include "foundation/Folders.h"
 #include "services/SettingsFolder.h"
 #include "tests/foundation/ScratchDir.h"
 
@@ -177,11 +178,7 @@ inline std::wstring TempFolderLong() {
     return t;
 }
 
-inline std::wstring ProgramPath() {
-    wchar_t buf[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return buf;
-}
+inline std::wstring ProgramPath() { return GetModuleFilePath(nullptr); }
 
 inline std::wstring ProgramBase() {
     std::wstring p = ProgramPath();

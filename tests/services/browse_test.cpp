@@ -3,7 +3,9 @@
 // open dialog shows, the filter in the dialog's form, and the dialog's answer as paths.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -160,16 +162,18 @@ TEST(Browse, DefaultsOfTheChoosers) {
 
 namespace {
 
-// From another thread: waits for the dialog titled `title`, types `name` into its file name field
-// and presses OK. FALSE when no such dialog came within ten seconds.
+// From another thread: waits for the dialog titled `title` and, when given, until `ready` says the
+// dialog has settled, types `name` into its file name field and presses OK. FALSE when no such
+// dialog came within ten seconds.
 class DialogAnswer {
 public:
-    DialogAnswer(std::wstring title, std::wstring name)
-        : thread_([this, title, name] {
+    DialogAnswer(std::wstring title, std::wstring name, std::function<bool(HWND)> ready = nullptr)
+        : thread_([this, title, name, ready] {
               for (int i = 0; i < 100; ++i) {
                   HWND dialog = FindWindowW(nullptr, title.c_str());
                   if (dialog && IsWindowVisible(dialog)) {
                       Sleep(200);
+                      for (int j = 0; ready && j < 100 && !ready(dialog); ++j) Sleep(100);
                       // The name field: a combo box in the newer dialogs, an edit box in the older.
                       SetDlgItemTextW(dialog, 0x47c, name.c_str());
                       SetDlgItemTextW(dialog, 0x480, name.c_str());
@@ -190,6 +194,31 @@ private:
     bool answered_ = false;
     std::thread thread_;
 };
+
+// The text of the selected item of the dialog's folder tree; empty while there is none.
+std::wstring SelectedTreeItem(HWND dialog) {
+    HWND tree = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM found) {
+            wchar_t cls[64] = {};
+            GetClassNameW(child, cls, 64);
+            if (lstrcmpiW(cls, WC_TREEVIEWW) != 0) return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tree));
+    if (!tree) return std::wstring();
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    if (!item.hItem || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return std::wstring();
+    return text;
+}
 
 }  // namespace
 
@@ -224,8 +253,9 @@ TEST(Browse, TheFolderBrowserStartsAtTheNearestExistingParent) {
     CreateDirectoryW(sub.c_str(), nullptr);
     BrowseFolder chooser(nullptr, L"");
     chooser.SetStartFolder((sub + L"\\missing\\deeper\\").c_str());
-    // OK at once: the answer is where the browser started.
-    DialogAnswer answer(L"Browse for Folder", L"");
+    // OK once the tree shows its start: the answer is where the browser started.
+    DialogAnswer answer(L"Browse for Folder", L"",
+                        [](HWND dialog) { return SelectedTreeItem(dialog) == L"sub"; });
     ASSERT_TRUE(chooser.DoModal());
     ASSERT_TRUE(answer.Join());
     EXPECT_EQ(sub, S(chooser.GetFolder()));

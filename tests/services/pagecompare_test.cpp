@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
 #include "foundation/TextFile.h"
 #include "services/PageCompare.h"
 #include "tests/foundation/ScratchDir.h"
@@ -47,9 +48,9 @@ TEST(PageCompare, SavedTextsInAFolderWithCommandCharacters) {
 
     EXPECT_FALSE(ComparePagesIn(folder, L"<li>old</li>", L"<li>new</li>\u65e5"));
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*_02o.txt").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    FindClose(h);
+    UniqueFindFile h(FindFirstFileW((folder + L"\\*_02o.txt").c_str(), &fd));
+    ASSERT_NE(h.get(), INVALID_HANDLE_VALUE);
+    h.reset();
     const std::wstring stem = folder + L"\\" + std::wstring(fd.cFileName).substr(0, 7);
     EXPECT_EQ(ReadTextFile((stem + L"o.txt").c_str()), L"<li>old</li>\r\n");
     EXPECT_EQ(ReadTextFile((stem + L"n.txt").c_str()), L"<li>new</li>\r\n\u65e5\r\n");

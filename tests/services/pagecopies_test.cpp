@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
 #include "services/PageCopies.h"
 #include "tests/foundation/ScratchDir.h"
 
@@ -54,12 +55,12 @@ TEST(PageCopies, AllNamesTakenPrunesTheOldest) {
         when.QuadPart += static_cast<ULONGLONG>((n + 500) % 1000) * 10000000ull;
         const FILETIME written{when.LowPart, when.HighPart};
         const std::wstring path = dir / name;
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        UniqueFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_NE(h.get(), INVALID_HANDLE_VALUE);
         DWORD put = 0;
-        WriteFile(h, "old", 3, &put, nullptr);
-        SetFileTime(h, nullptr, nullptr, &written);
-        CloseHandle(h);
+        WriteFile(h.get(), "old", 3, &put, nullptr);
+        SetFileTime(h.get(), nullptr, nullptr, &written);
+        h.reset();
     }
     EXPECT_EQ(NextNumberedName(page, TRUE), page);
 

@@ -16,6 +16,7 @@
 #include "classlib/Handles.h"
 #include "foundation/NumText.h"
 #include "services/ProgramRunner.h"
+#include "services/ShellCall.h"
 #include "services/WorkFolder.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/services/LogFiles.h"
@@ -54,10 +55,10 @@ class RecordedShell : public ::testing::Test {
 protected:
     void SetUp() override {
         g_shell = ShellCallRecord();
-        previous_ = SetShellExecuteCall(&RecordShellCall);
+        previous_ = SetShellExecuteFunction(&RecordShellCall);
     }
-    void TearDown() override { SetShellExecuteCall(previous_); }
-    ShellExecuteCall previous_ = nullptr;
+    void TearDown() override { SetShellExecuteFunction(previous_); }
+    ShellExecuteFunction previous_ = nullptr;
 };
 
 std::wstring WindowsFolder() {

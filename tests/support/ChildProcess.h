@@ -7,13 +7,10 @@
 #include <string>
 
 #include "classlib/Handles.h"
+#include "foundation/Folders.h"
 
 // The path of this test program.
-inline std::wstring ThisProgramPath() {
-    wchar_t buf[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return buf;
-}
+inline std::wstring ThisProgramPath() { return GetModuleFilePath(nullptr); }
 
 // Runs the command line (the program, quoted, then its arguments) and answers its exit code:
 // -1 when it could not be started or did not end within timeoutMs (it is then ended).

@@ -29,18 +29,6 @@ bool OpenClipboardWithRetry(HWND owner) {
 
 thread_local NextWindowAnswerer* t_answerers = nullptr;
 
-std::vector<ShellCallRecorder::Call>& RecordedCalls() {
-    static std::vector<ShellCallRecorder::Call> calls;
-    return calls;
-}
-
-HINSTANCE WINAPI RecordShellCall(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
-                                 INT show) {
-    auto text = [](LPCWSTR s) { return s ? std::wstring(s) : std::wstring(); };
-    RecordedCalls().push_back({text(verb), text(file), text(parameters), text(directory), show});
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-}
-
 DWORD g_fakeNow = 0;
 DWORD FakeNow() { return g_fakeNow; }
 
@@ -262,14 +250,6 @@ void CALLBACK NextWindowAnswerer::TimerProc(HWND, UINT, UINT_PTR, DWORD) {
         },
         0);
 }
-
-ShellCallRecorder::ShellCallRecorder() : previous_(SetShellExecuteFunction(&RecordShellCall)) {
-    RecordedCalls().clear();
-}
-
-ShellCallRecorder::~ShellCallRecorder() { SetShellExecuteFunction(previous_); }
-
-const std::vector<ShellCallRecorder::Call>& ShellCallRecorder::calls() const { return RecordedCalls(); }
 
 FakeClock::FakeClock(DWORD start) : previous_(SetTickFunction(&FakeNow)) { g_fakeNow = start; }
 

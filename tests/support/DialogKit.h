@@ -3,8 +3,8 @@
 // controls are used the way a user would (clicks that a disabled button ignores, list selections
 // with their notifications, dropped files, clipboard contents). A modal window that the code
 // under test opens (About box, message box, chooser) is answered by NextWindowAnswerer, so no
-// test waits for a person. Seams for the clock and the shell call record instead of waiting or
-// starting programs.
+// test waits for a person. The clock seam lets time move without waiting; the program runner's
+// own seam (SetShellExecuteCall) records what would have been started.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "services/ShellCall.h"
 #include "services/TickClock.h"
 
 namespace dialogkit {
@@ -80,24 +79,6 @@ private:
     HHOOK hook_ = nullptr;
     UINT_PTR timer_ = 0;
     NextWindowAnswerer* previous_ = nullptr;
-};
-
-// Records the shell calls made while it lives instead of making them; each call answers 42
-// (success, as ShellExecuteW answers above 32).
-class ShellCallRecorder {
-public:
-    struct Call {
-        std::wstring verb, file, parameters, directory;
-        int show;
-    };
-    ShellCallRecorder();
-    ~ShellCallRecorder();
-    ShellCallRecorder(const ShellCallRecorder&) = delete;
-    ShellCallRecorder& operator=(const ShellCallRecorder&) = delete;
-    const std::vector<Call>& calls() const;
-
-private:
-    ShellExecuteFunction previous_;
 };
 
 // A clock that stands still until the test moves it.

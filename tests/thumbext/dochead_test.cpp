@@ -364,11 +364,11 @@ TEST_F(DocHeadFiles, RememberedEncodingsFollowTheFile) {
 
     // Held by another program without sharing: not read, so nothing is kept for it.
     ASSERT_TRUE(SetModifiedFromNow(fresh, -3600));
-    HANDLE lock = CreateFileW(fresh.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    UniqueFile lock(CreateFileW(fresh.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock.get());
     DetectTextEncoding(fresh.c_str());
     EXPECT_EQ(0u, RememberedEncodingCount());
-    CloseHandle(lock);
+    lock.reset();
     EXPECT_EQ(kEncSjis, DetectTextEncoding(fresh.c_str()));
     EXPECT_EQ(1u, RememberedEncodingCount());
 }

@@ -197,10 +197,10 @@ std::vector<DWORD> Pixels(HBITMAP bmp) {
 
 std::vector<DWORD> ThumbnailPixels(const std::wstring& doc, SIZE size) {
     DocIB ib(CString(doc.c_str()));
-    HBITMAP bmp = ib.GetBitmap(&size);
+    UniqueGdi<HBITMAP> bmp(ib.GetBitmap(&size));
     if (!bmp) return {};
-    std::vector<DWORD> px = Pixels(bmp);
-    DeleteObject(bmp);
+    std::vector<DWORD> px = Pixels(bmp.get());
+    bmp.reset();
     return px;
 }
 
@@ -230,7 +230,7 @@ TEST_F(DocIBChoice, RememberedBackgroundsGiveTheSamePixels) {
     for (int side = 20; side < 60; ++side) {
         DocIB ib(CString(utf8.c_str()));
         const SIZE size{side, side};
-        DeleteObject(ib.GetBitmap(&size));
+        const UniqueGdi<HBITMAP> bmp(ib.GetBitmap(&size));
     }
     EXPECT_LE(RememberedBackgroundCount(), 16u);
 }

@@ -12,6 +12,7 @@
 #include "services/UseGdiPlus.h"
 #include "tests/foundation/ScratchDir.h"
 #include "thumbext/server/ClassFactory.h"
+#include "thumbext/server/Exports.h"
 #include "thumbext/server/Parvelle.h"
 
 namespace {

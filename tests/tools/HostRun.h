@@ -7,14 +7,13 @@
 #include <string>
 
 #include "classlib/Handles.h"
+#include "foundation/Folders.h"
 
 namespace hostrun {
 
 // The build tree: the folder above the test programs' own.
 inline std::wstring BuildRoot() {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring p(exe);
+    std::wstring p = GetModuleFilePath(nullptr);
     p = p.substr(0, p.find_last_of(L'\\'));
     return p.substr(0, p.find_last_of(L'\\'));
 }

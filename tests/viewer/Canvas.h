@@ -110,4 +110,13 @@ inline HICON SolidIcon(int side, COLORREF c) {
     return CreateIconIndirect(&ii);
 }
 
+// A 100 x 100 EMF of one colour.
+inline void WriteSolidEmf(const std::wstring& file, COLORREF color) {
+    HDC rec = CreateEnhMetaFileW(nullptr, file.c_str(), nullptr, nullptr);
+    const RECT r = {0, 0, 100, 100};
+    UniqueGdi<HBRUSH> brush(CreateSolidBrush(color));
+    FillRect(rec, &r, brush.get());
+    UniqueEmf done(CloseEnhMetaFile(rec));
+}
+
 }  // namespace canvas

@@ -162,22 +162,13 @@ TEST(OwnerDrawIcon, DrawAllGivesEachItemABandOfTheItemHeight) {
     EXPECT_EQ(c.At(10, 70), canvas::kWhite) << "no fourth item";
 }
 
-// A 100 x 100 EMF of one colour.
-void WriteSolidEmf(const std::wstring& file, COLORREF color) {
-    HDC rec = CreateEnhMetaFileW(nullptr, file.c_str(), nullptr, nullptr);
-    const RECT r = {0, 0, 100, 100};
-    UniqueGdi<HBRUSH> brush(CreateSolidBrush(color));
-    FillRect(rec, &r, brush.get());
-    UniqueEmf done(CloseEnhMetaFile(rec));
-}
-
 TEST(OwnerDrawDocMF, SelectedItemIsHighlightedAroundItsPicture) {
     initest::SettingsFolderOverride settings(L"ownerdraw");
     ASSERT_TRUE(Env(GetProductName()).WriteInt(L"OwnerDrawMenu", L"OwnerDrawDocMF_Back", COLOR_INFOBK));
 
     ScratchDir dir(L"ownerdraw");
     const std::wstring emf = dir / L"picture.emf";
-    WriteSolidEmf(emf, kRed);
+    canvas::WriteSolidEmf(emf, kRed);
     OwnerDrawDocMF drawing;
     drawing.SetItemHeight(30);
     ASSERT_TRUE(drawing.AddDocument(L"i", CString(emf)));

@@ -11,6 +11,8 @@
 #include "classlib/CDC.h"
 #include "classlib/CFile.h"
 #include "classlib/Handles.h"
+#include "foundation/Encoding.h"
+#include "foundation/FileTimes.h"
 #include "foundation/FileWait.h"
 #include "foundation/Folders.h"
 #include "foundation/Locks.h"
@@ -26,7 +28,6 @@
 #include "thumbext/builder/ColorHSV.h"
 #include "thumbext/infotip/DocHead.h"
 #include "thumbext/document/DocKind.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/ExtSettings.h"
 #include "thumbext/picture/MetaFile.h"
 #include "thumbext/document/TextToEmf.h"
@@ -39,9 +40,7 @@ CString OwnModulePath() {
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&OwnModulePath), &self);
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(self, path, MAX_PATH);
-    return CString(path);
+    return CString(GetModuleFilePath(self));
 }
 
 // The product store the thumbnails read, opened once per process.
@@ -50,11 +49,7 @@ Env& ThumbnailSettings() {
     return store;
 }
 
-BOOL RunningInExplorer() {
-    wchar_t exe[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    return FindNoCase(exe, L"explorer.exe") >= 0;
-}
+BOOL RunningInExplorer() { return FindNoCase(GetModuleFilePath(nullptr).c_str(), L"explorer.exe") >= 0; }
 
 // Selects an object into a context and selects the previous one back at the end of the scope.
 class Selection {
@@ -160,21 +155,21 @@ size_t RememberedBackgroundCount() { return BackgroundMemo().Size(); }
 
 COLORREF EncodingFrameColor(int code) {
     switch (code) {
-        case 8:
+        case kEncUtf8:
             return RGB(230, 230, 128);
-        case 16:
+        case kEncUtf16LE:
             return RGB(255, 128, 255);
-        case 17:
+        case kEncUtf16BE:
             return RGB(128, 230, 230);
-        case 32:
+        case kEncUtf32LE:
             return RGB(255, 64, 128);
-        case 33:
+        case kEncUtf32BE:
             return RGB(64, 128, 128);
-        case 65:
+        case kEncAscii:
             return RGB(230, 230, 230);
-        case 74:
+        case kEncSjis:
             return RGB(128, 192, 128);
-        case 0:
+        case kEncUndecided:
             return CLR_INVALID;
         default:
             return RGB(0, 0, 0);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/Paths.h"
+#include "foundation/Split.h"
 #include "services/ExtLists.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/ExtSettings.h"
 
 namespace {

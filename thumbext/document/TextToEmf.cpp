@@ -12,9 +12,9 @@
 #include "classlib/Handles.h"
 #include "foundation/Encoding.h"
 #include "foundation/FileStat.h"
+#include "foundation/FileTimes.h"
 #include "foundation/Folders.h"
 #include "thumbext/document/BaseDoc.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/MetaFile.h"
 #include "thumbext/picture/ReadLimit.h"
 

@@ -16,7 +16,6 @@
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "thumbext/infotip/DocHead.h"
-#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

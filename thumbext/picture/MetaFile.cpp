@@ -1,6 +1,7 @@
 #include "thumbext/picture/MetaFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -398,4 +399,19 @@ CDC* MetaFileSE::CreateRecording(CWnd* window, const RECT& rect, BOOL deleteAtUn
         unloadList.Add(GetFileName());
     }
     return MetaFile::GetRefDC();
+}
+
+BOOL ReadPlaceableHeader(const CString& path, PlaceableHeader& out) {
+    std::memset(&out, 0, sizeof(out));
+    FilePtr file = Open_File(path, L"rb", 10);
+    if (!file) {
+        DbgDumpText(L"Can't open rb  " + path.str());
+        return FALSE;
+    }
+    PlaceableHeader head;
+    std::memset(&head, 0, sizeof(head));
+    fread(&head, 1, sizeof(head), file.get());
+    file.reset();
+    if (head.key == kPlaceableKey) out = head;
+    return TRUE;
 }

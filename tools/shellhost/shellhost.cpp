@@ -21,6 +21,7 @@
 #include "classlib/Handles.h"
 #include "services/ExtLists.h"
 #include "services/RollBack.h"
+#include "services/ServiceReporting.h"
 #include "tools/shellhost/BitmapFile.h"
 #include "tools/shellhost/ShellResolve.h"
 
@@ -269,6 +270,7 @@ void Usage() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    InstallServiceReporting();
     // The bytes of a tip go out as they are: its own CR LF line ends are not doubled.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

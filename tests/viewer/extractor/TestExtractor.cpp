@@ -8,6 +8,8 @@
 #include <atomic>
 #include <new>
 
+#include "classlib/Handles.h"
+
 namespace {
 
 // {6F1C2A3B-8D4E-4F5A-9B6C-7D8E9F0A1B2C}
@@ -117,11 +119,9 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (outer) return CLASS_E_NOAGGREGATION;
-        auto* e = new (std::nothrow) Extractor();
+        const ComPtr<Extractor> e = AdoptComPtr(new (std::nothrow) Extractor());
         if (!e) return E_OUTOFMEMORY;
-        const HRESULT hr = e->QueryInterface(riid, ppv);
-        e->Release();
-        return hr;
+        return e->QueryInterface(riid, ppv);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
         if (lock)

@@ -1,5 +1,6 @@
 // The programs' wide entry point: the application object, a global of the program, takes over.
-// Only a program linked for the wide Windows entry pulls this in; test programs keep their main.
+// A program links this object (variant_winmain) itself: the run time asks for the entry point
+// only after the libraries were searched. Test programs keep their main.
 #include <windows.h>
 
 #include "classlib/AppCore.h"
