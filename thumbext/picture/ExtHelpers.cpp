@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 #include <memory>
 #include <string>
 
@@ -106,10 +107,20 @@ CString GetLongPath(const CString& path) {
     return found.empty() ? path : CString(found);
 }
 
+BOOL IsUsableFolder(const CString& path) {
+    const std::wstring& p = path.str();
+    const bool drive = p.size() >= 3 && iswalpha(p[0]) && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/');
+    const bool server = p.size() >= 3 && p[0] == L'\\' && p[1] == L'\\';
+    if (!drive && !server) return FALSE;
+    const DWORD a = GetFileAttributesW(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE;
+}
+
 CString GetTempFolder() {
     std::wstring temp = AskForPath([](wchar_t* buf, DWORD size) { return GetTempPathW(size, buf); });
     if (temp.empty()) return CString();
-    return GetLongPath(CString(temp));
+    const CString full = GetLongPath(CString(temp));
+    return IsUsableFolder(full) ? full : CString();
 }
 
 BOOL TouchFile(const CString& path, __time64_t t) {
