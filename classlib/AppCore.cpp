@@ -1,5 +1,7 @@
 #include "classlib/AppCore.h"
 
+#include <commctrl.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
@@ -103,6 +105,36 @@ CWinApp::~CWinApp() {
 
 int CWinApp::ExitInstance() { return m_nExitCode; }
 
+void CWinApp::DoWaitCursor(int nCode) {
+    if (nCode > 0) {
+        if (m_nWaitCursorCount++ == 0)
+            m_hcurWaitCursorRestore = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+        else
+            ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    } else if (nCode < 0) {
+        if (m_nWaitCursorCount == 0) return;
+        if (--m_nWaitCursorCount == 0) {
+            ::SetCursor(m_hcurWaitCursorRestore ? m_hcurWaitCursorRestore
+                                                : ::LoadCursorW(nullptr, IDC_ARROW));
+            m_hcurWaitCursorRestore = nullptr;
+        }
+    } else if (m_nWaitCursorCount > 0) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    }
+}
+
+CWaitCursor::CWaitCursor() {
+    if (CWinApp* app = AfxGetApp()) app->BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor() {
+    if (CWinApp* app = AfxGetApp()) app->EndWaitCursor();
+}
+
+void CWaitCursor::Restore() {
+    if (CWinApp* app = AfxGetApp()) app->RestoreWaitCursor();
+}
+
 void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey) {
     if (!lpszRegistryKey || !*lpszRegistryKey) return;
     LPCWSTR key = _wcsdup(lpszRegistryKey);
@@ -151,6 +183,8 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
     CWinApp* app = AfxGetApp();
     if (!app) return -1;
     if (hInstance) app->m_hInstance = hInstance;
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&icc);
     if (!app->InitInstance()) return app->ExitInstance();
     return app->Run();
 }

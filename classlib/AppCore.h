@@ -58,7 +58,32 @@ public:
     // Keeps settings in the registry below HKCU\Software\<key>\<profile name>; the profile name
     // becomes the application name, as the class library does. A null or empty key is ignored.
     void SetRegistryKey(LPCWSTR lpszRegistryKey);
+
+    // The wait cursor: shown while at least one caller wants it (nCode 1 begins, -1 ends, 0 shows
+    // it again after something changed the cursor).
+    virtual void DoWaitCursor(int nCode);
+    void BeginWaitCursor() { DoWaitCursor(1); }
+    void EndWaitCursor() { DoWaitCursor(-1); }
+    void RestoreWaitCursor() { DoWaitCursor(0); }
+    int WaitCursorCount() const { return m_nWaitCursorCount; }
+
+private:
+    int m_nWaitCursorCount = 0;
+    HCURSOR m_hcurWaitCursorRestore = nullptr;
 };
+
+// Shows the application's wait cursor for its lifetime (nothing without an application object).
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore();
+};
+
+// The programs host no embedded controls; kept so that start-up reads as the programs expect.
+inline void AfxEnableControlContainer() {}
 
 // The running application object, or null.
 CWinApp* AfxGetApp();
@@ -74,7 +99,8 @@ HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE hInstResource);
 
-// Program start: records the instance handle, runs InitInstance of the application object and,
+// Program start (the wide entry point wWinMain calls it): records the instance handle, registers
+// the common control classes, runs InitInstance of the application object and,
 // when it answers TRUE, its message loop. Answers the exit code (-1 without application object).
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
 

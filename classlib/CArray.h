@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "classlib/CString.h"
@@ -35,6 +37,11 @@ public:
 
     INT_PTR Add(ARG x) {
         v_.push_back(x);
+        return GetSize() - 1;
+    }
+    // Moves x in; for element types that own something and so cannot be copied.
+    INT_PTR Add(T&& x) requires(!std::is_same_v<ARG, T>) {
+        v_.push_back(std::move(x));
         return GetSize() - 1;
     }
     INT_PTR Append(const CArray& other) {

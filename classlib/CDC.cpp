@@ -1,5 +1,7 @@
 #include "classlib/CDC.h"
 
+#include "classlib/Handles.h"
+
 IMPLEMENT_DYNAMIC(CDC, CObject)
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
 IMPLEMENT_DYNAMIC(CWindowDC, CDC)
@@ -427,7 +429,7 @@ CPaintDC::~CPaintDC() {
 CMetaFileDC::~CMetaFileDC() {
     if (!m_hDC) return;
     if (::GetObjectType(m_hDC) == OBJ_ENHMETADC) {
-        if (HENHMETAFILE h = CloseEnhanced()) ::DeleteEnhMetaFile(h);
+        UniqueEmf dropped(CloseEnhanced());
     } else {
         if (HMETAFILE h = Close()) ::DeleteMetaFile(h);
     }

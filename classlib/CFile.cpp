@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "classlib/Handles.h"
+
 namespace {
 
 void Report(CFileException* pError, int cause, LONG osError, LPCWSTR fileName) {
@@ -328,15 +330,15 @@ BOOL CFile::SetStatus(LPCWSTR fileName, const CFileStatus& status, CFileExceptio
             }
         }
         DWORD err = NO_ERROR;
-        HANDLE h = ::CreateFileW(fileName, FILE_WRITE_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
+        UniqueFile h(::CreateFileW(fileName, FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!h) {
             err = ::GetLastError();
-        } else {
-            if (!::SetFileTime(h, pCreated, pAccessed, pModified)) err = ::GetLastError();
-            ::CloseHandle(h);
+        } else if (!::SetFileTime(h.get(), pCreated, pAccessed, pModified)) {
+            err = ::GetLastError();
         }
+        h.reset();
         if (err != NO_ERROR) {
             if (readOnly) ::SetFileAttributesW(fileName, current);
             ReportOs(pError, err, fileName);

@@ -16,8 +16,8 @@ BOOL CFileFind::FindFile(LPCWSTR pattern) {
         m_prefix.Empty();
     }
 
-    m_hFind = ::FindFirstFileW(pattern, &m_next);
-    if (m_hFind == INVALID_HANDLE_VALUE) {
+    m_hFind.reset(::FindFirstFileW(pattern, &m_next));
+    if (!m_hFind) {
         m_prefix.Empty();
         return FALSE;
     }
@@ -29,13 +29,12 @@ BOOL CFileFind::FindNextFile() {
     if (!m_hasNext) return FALSE;
     m_current = m_next;
     m_hasCurrent = true;
-    m_hasNext = ::FindNextFileW(m_hFind, &m_next) != FALSE;
+    m_hasNext = ::FindNextFileW(m_hFind.get(), &m_next) != FALSE;
     return m_hasNext;
 }
 
 void CFileFind::Close() {
-    if (m_hFind != INVALID_HANDLE_VALUE) ::FindClose(m_hFind);
-    m_hFind = INVALID_HANDLE_VALUE;
+    m_hFind.reset();
     m_hasNext = false;
     m_hasCurrent = false;
     m_prefix.Empty();

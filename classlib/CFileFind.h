@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "classlib/CString.h"
+#include "classlib/Handles.h"
 
 class CFileFind {
 public:
@@ -43,7 +44,7 @@ public:
     BOOL IsCompressed() const { return MatchesMask(FILE_ATTRIBUTE_COMPRESSED); }
 
 private:
-    HANDLE m_hFind = INVALID_HANDLE_VALUE;
+    UniqueFindFile m_hFind;
     CString m_prefix;  // the pattern up to and including its last separator
     WIN32_FIND_DATAW m_next = {};
     WIN32_FIND_DATAW m_current = {};

@@ -8,6 +8,7 @@
 //   UniqueGdi<T>   GDI objects (fonts, brushes, pens, bitmaps, regions, palettes)
 //   UniqueEmf      enhanced metafile handles; UniqueWmf Windows metafile handles
 //   UniqueDC       a memory or information context
+//   UniqueIcon     icons and cursors made or handed over to the caller (DestroyIcon)
 //   ComPtr         COM interface pointers (the platform's own smart pointer)
 #pragma once
 
@@ -17,6 +18,15 @@
 #include <utility>
 
 using Microsoft::WRL::ComPtr;
+
+// A ComPtr that takes over p's own reference, as the platform's ComPtr::Attach does (MinGW's
+// Attach adds a reference of its own, which would keep the object alive for ever).
+template <class T>
+ComPtr<T> AdoptComPtr(T* p) {
+    ComPtr<T> owner;
+    *owner.GetAddressOf() = p;
+    return owner;
+}
 
 namespace handles {
 
@@ -66,6 +76,12 @@ struct DCTraits {
     using Type = HDC;
     static Type Empty() { return nullptr; }
     static void Close(Type h) { ::DeleteDC(h); }
+};
+
+struct IconTraits {
+    using Type = HICON;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::DestroyIcon(h); }
 };
 
 template <class Traits>
@@ -118,3 +134,4 @@ using UniqueGdi = handles::UniqueOwner<handles::GdiTraits<T>>;
 using UniqueEmf = handles::UniqueOwner<handles::EmfTraits>;
 using UniqueWmf = handles::UniqueOwner<handles::WmfTraits>;
 using UniqueDC = handles::UniqueOwner<handles::DCTraits>;
+using UniqueIcon = handles::UniqueOwner<handles::IconTraits>;

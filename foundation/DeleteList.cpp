@@ -8,13 +8,14 @@
 
 #include "classlib/CFile.h"
 #include "classlib/CFileFind.h"
+#include "classlib/Handles.h"
 #include "foundation/FileAccess.h"
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
+#include "foundation/Report.h"
 #include "foundation/Split.h"
 #include "foundation/StrUtil.h"
-#include "services/Message.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ BOOL FindsOnlyDots(const std::wstring& spec) {
 }
 
 // ---- reaching a path without links ----------------------------------------------------------
-
-struct HandleCloser {
-    HANDLE h;
-    ~HandleCloser() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-};
 
 // The path the system resolves an open handle to, in the drive-letter form the caller uses.
 std::wstring FinalPathOf(HANDLE h) {
@@ -87,37 +81,31 @@ bool SamePathText(const std::wstring& a, const std::wstring& b) {
 // Opens the entry itself (never a link's target) and keeps the handle only when the entry is
 // no link and no level above it is one: the name the system resolves the handle to must be the
 // name we were given. `access` is what the caller will do with the handle.
-HANDLE OpenWithoutLinks(const std::wstring& path, DWORD access) {
+UniqueFile OpenWithoutLinks(const std::wstring& path, DWORD access) {
     std::wstring expected = ExpectedPathOf(RemoveSeparator(path));
-    if (expected.empty()) return INVALID_HANDLE_VALUE;
-    HANDLE h = CreateFileW(expected.c_str(), access | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return h;
+    if (expected.empty()) return UniqueFile();
+    UniqueFile h(CreateFileW(expected.c_str(), access | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return h;
     BY_HANDLE_FILE_INFORMATION info{};
-    bool plain = GetFileInformationByHandle(h, &info) &&
+    bool plain = GetFileInformationByHandle(h.get(), &info) &&
                  !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                 SamePathText(FinalPathOf(h), expected);
-    if (!plain) {
-        CloseHandle(h);
-        return INVALID_HANDLE_VALUE;
-    }
+                 SamePathText(FinalPathOf(h.get()), expected);
+    if (!plain) return UniqueFile();
     return h;
 }
 
-bool ReachedWithoutLinks(const std::wstring& path) {
-    HandleCloser h{OpenWithoutLinks(path, 0)};
-    return h.h != INVALID_HANDLE_VALUE;
-}
+bool ReachedWithoutLinks(const std::wstring& path) { return OpenWithoutLinks(path, 0).valid(); }
 
 // Deletes a plain file, or an empty folder, through a handle that was checked not to lead
 // through a link, so a link put in place after the check cannot redirect the deletion.
 void RemoveWithoutLinks(const std::wstring& path, bool folder) {
-    HandleCloser h{OpenWithoutLinks(path, DELETE)};
-    if (h.h == INVALID_HANDLE_VALUE) return;
+    const UniqueFile h = OpenWithoutLinks(path, DELETE);
+    if (!h) return;
     if (folder && !IsEmptyFolderWS(path.c_str())) return;
     FILE_DISPOSITION_INFO disposition{TRUE};
-    SetFileInformationByHandle(h.h, FileDispositionInfo, &disposition, sizeof disposition);
+    SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // ---- the clean-up lists ---------------------------------------------------------------------
@@ -388,7 +376,7 @@ std::vector<std::wstring> ListFolderOf(const wchar_t* path, BOOL skipDots) {
 std::vector<std::wstring> FilterFilesByPattern(const std::vector<std::wstring>& entries,
                                                const std::wstring& pattern) {
     std::vector<std::wstring> out;
-    MessageMFC progress(L"Extract files ...", entries.size());
+    ProgressReport progress(L"Extract files ...", entries.size());
     for (const auto& e : entries) {
         progress.Step();
         if (EndsWithSeparator(e.c_str())) continue;
@@ -446,4 +434,12 @@ BOOL DeleteOldFiles(const wchar_t* path, int days) {
     // age would make every file old.
     static CleanupList list(OldFileRule);
     return CleanUpBeside(path, list, OldFileRule, static_cast<__int64>(days) * 86400);
+}
+
+BOOL DeleteAtExit(const CString& path) {
+    // The shell asks on several threads at once: the list is made once, and it takes its own
+    // lock for every append.
+    static DelFF_E list;
+    list.AddFile(path.str());
+    return TRUE;
 }

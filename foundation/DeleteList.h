@@ -129,3 +129,7 @@ BOOL MatchesFilePattern(const std::wstring& path, const std::wstring& pattern);
 // folder part when the path is not a folder.
 BOOL IsEmptyFolderWS(const wchar_t* path);
 BOOL IsEmptyFolder(const CString& folder);
+
+// Puts the path on a list that is deleted when the module unloads or the program ends. Safe to
+// call from any thread. TRUE.
+BOOL DeleteAtExit(const CString& path);

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <initializer_list>
 #include <new>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "classlib/CArray.h"
 #include "foundation/Split.h"
@@ -39,6 +45,40 @@ int Utf8TrailCount(unsigned lead) {
     if (InRange(lead, 0xF8, 0xFB)) return 4;
     if (InRange(lead, 0xFC, 0xFD)) return 5;
     return 0;
+}
+
+// The first position from p on (at most end) whose byte has its high bit set, or end. ASCII
+// runs, most of any text, are passed a vector (or a machine word) at a time.
+size_t SkipLowBytes(const unsigned char* b, size_t p, size_t end) {
+#if defined(__SSE2__)
+    while (p + 16 <= end) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p)));
+        if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        p += 16;
+    }
+#else
+    while (p + 8 <= end) {
+        unsigned long long w;
+        std::memcpy(&w, b + p, 8);
+        if (w & 0x8080808080808080ull) break;
+        p += 8;
+    }
+#endif
+    while (p < end && b[p] < 0x80) ++p;
+    return p;
+}
+
+// The first position from p on (at most end) whose byte is below 0x80, or end.
+size_t SkipHighBytes(const unsigned char* b, size_t p, size_t end) {
+#if defined(__SSE2__)
+    while (p + 16 <= end) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p))) ^ 0xFFFF;
+        if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        p += 16;
+    }
+#endif
+    while (p < end && b[p] >= 0x80) ++p;
+    return p;
 }
 
 // Little-endian UTF-32 groups as UTF-16. U+0000 is dropped rather than ending the text;
@@ -104,51 +144,56 @@ int DetectEncoding(std::vector<unsigned char>& buffer) {
 int GuessEncoding(const std::vector<unsigned char>& buffer) {
     const size_t n = buffer.size();
     if (n < 2) return kEncAscii;
+    const unsigned char* const b = buffer.data();
 
     // A Shift-JIS pair anywhere decides. Runs of high bytes that pair with nothing are passed
     // over whole, so the trail bytes of UTF-8 sequences are never taken as leads.
     bool highLead = false;
     size_t p = 0;
     while (p + 1 < n) {
-        const unsigned a = buffer[p];
-        const unsigned b = buffer[p + 1];
-        if (a < 0x80) {
-            ++p;
-            continue;
-        }
+        // The last byte never leads a pair.
+        p = SkipLowBytes(b, p, n - 1);
+        if (p + 1 >= n) break;
+        const unsigned a = b[p];
+        const unsigned c = b[p + 1];
         highLead = true;
-        if (IsSjisPair(a, b)) return kEncSjis;
+        if (IsSjisPair(a, c)) return kEncSjis;
         p += 2;
-        if (b >= 0x80)
-            while (p < n && buffer[p] >= 0x80) ++p;
+        if (c >= 0x80) p = SkipHighBytes(b, p, n);
     }
     if (!highLead) return kEncAscii;
 
-    int good = 0;
-    int bad = 0;
-    for (size_t q = 0; q < n; ++q) {
-        const unsigned lead = buffer[q];
-        if (lead < 0x80) continue;
+    // Well-formed sequences only: the first stray byte (a lone continuation byte, FE or FF)
+    // decides against UTF-8. A sequence cut by the end of the buffer, or one whose trail bytes
+    // do not fit, counts neither way.
+    bool good = false;
+    for (size_t q = SkipLowBytes(b, 0, n); q < n; q = SkipLowBytes(b, q, n)) {
+        const unsigned lead = b[q];
         const int trail = Utf8TrailCount(lead);
-        if (trail == 0) {
-            ++bad;  // a stray continuation byte, FE or FF
+        if (trail == 0) return kEncUndecided;
+        if (n - q - 1 < static_cast<size_t>(trail)) {
+            ++q;
             continue;
         }
-        // A sequence cut by the end of the buffer does not fit (and so counts neither way).
-        if (n - q - 1 < static_cast<size_t>(trail)) continue;
         bool fits = true;
-        for (int k = 1; k <= trail && fits; ++k) fits = IsContinuation(buffer[q + k]);
+        for (int k = 1; k <= trail && fits; ++k) fits = IsContinuation(b[q + static_cast<size_t>(k)]);
         if (fits) {
-            ++good;
-            q += static_cast<size_t>(trail);
+            good = true;
+            q += static_cast<size_t>(trail) + 1;
+        } else {
+            ++q;
         }
     }
-    return (bad == 0 && good > 0) ? kEncUtf8 : kEncUndecided;
+    return good ? kEncUtf8 : kEncUndecided;
 }
 
-std::wstring DecodeText(std::vector<unsigned char> bytes) {
+std::wstring DecodeText(std::vector<unsigned char> bytes) { return DecodeText(std::move(bytes), nullptr); }
+
+std::wstring DecodeText(std::vector<unsigned char> bytes, int* codeOut) {
+    if (codeOut) *codeOut = kEncUndecided;
     try {
         const int code = DetectEncoding(bytes);
+        if (codeOut) *codeOut = code;
         switch (code) {
             case kEncUtf16BE:
                 for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);

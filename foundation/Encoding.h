@@ -32,6 +32,8 @@ int GuessEncoding(const std::vector<unsigned char>& buffer);
 // The bytes decoded by the encoding DetectEncoding finds, up to the first NUL character (UTF-32
 // texts keep the parts after a NUL).
 std::wstring DecodeText(std::vector<unsigned char> bytes);
+// The same, telling the code DetectEncoding found (0 when the text could not be had).
+std::wstring DecodeText(std::vector<unsigned char> bytes, int* code);
 
 // The encoding an "xml ... encoding=" line among the first 10 CR LF lines names: 8, 16, 74,
 // or 0 when no line declares one the system knows.

@@ -23,8 +23,11 @@ std::wstring SjisToWString(const char* text) {
         const int n = MultiByteToWideChar(kCodePageSjis, 0, text, static_cast<int>(len), buf.data(),
                                           static_cast<int>(len + 1));
         if (n <= 0) return std::wstring();
+        // The text up to its first NUL, in the buffer it was decoded into: a document of 16 MiB
+        // would otherwise be held twice over.
         buf.resize(static_cast<size_t>(n));
-        return CopyToWString(buf.c_str());
+        buf.resize(wcslen(buf.c_str()));
+        return buf;
     } catch (const std::bad_alloc&) {
         return std::wstring();
     }

@@ -28,14 +28,14 @@ int MarkCode(const BYTE* b) {
     if (b[0] == 0xFF && b[1] == 0xFE) return kEncUtf16LE;
     if (b[0] == 0xFE && b[1] == 0xFF) return kEncUtf16BE;
     if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return kEncUtf8;
-    return 0;
+    return kEncUndecided;
 }
 
 }  // namespace
 
 int DetectFileBom(const wchar_t* path) {
     BYTE b[3] = {};
-    return ReadHead(path, b, sizeof(b)) ? MarkCode(b) : 0;
+    return ReadHead(path, b, sizeof(b)) ? MarkCode(b) : kEncUndecided;
 }
 
 BOOL HasUnicodeBom(const wchar_t* path) {
@@ -50,7 +50,7 @@ BOOL HasUnicodeBom(const wchar_t* path) {
 // One read serves both the mark and the declaration.
 int DetectFileEncoding(const wchar_t* path) {
     char head[2050] = {};
-    if (!ReadHead(path, head, 1024)) return 0;
+    if (!ReadHead(path, head, 1024)) return kEncUndecided;
     if (int bom = MarkCode(reinterpret_cast<const BYTE*>(head))) return bom;
     return DetectXmlEncoding(SjisToWide(head));
 }

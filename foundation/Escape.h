@@ -26,3 +26,6 @@ std::wstring Surround(const std::wstring& text, wchar_t c);
 // open + text + its partner ('<' '>', '[' ']', '{' '}', '(' ')'); other characters close
 // with themselves.
 std::wstring EncloseInBrackets(const std::wstring& text, wchar_t open);
+
+// StripQuotes under the name the CSV readers give it.
+inline CString UnquoteCsvField(LPCWSTR text) { return StripQuotes(text); }

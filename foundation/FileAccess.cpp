@@ -11,8 +11,7 @@
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
-#include "services/DbgDump.h"
-#include "services/Message.h"
+#include "foundation/Report.h"
 
 namespace {
 
@@ -52,8 +51,7 @@ FilePtr Open_File(const wchar_t* path, const wchar_t* mode, int seconds) {
     int tries = seconds * 10;
     if (tries <= 0) tries = 1;
     // Our own reporter starts the overall totals afresh.
-    MessageBase::SetLivingCount(0);
-    MessageMFC progress(L"::Open_File ...", static_cast<uint64_t>(tries));
+    ProgressReport progress(L"::Open_File ...", static_cast<uint64_t>(tries), true);
     for (int i = 0; i < tries; ++i) {
         FILE* f = nullptr;
         if (_wfopen_s(&f, path, mode) == 0 && f) return FilePtr(f);
@@ -66,20 +64,20 @@ FilePtr Open_File(const wchar_t* path, const wchar_t* mode, int seconds) {
 std::vector<BYTE> ReadFileBytes(const wchar_t* path) {
     FilePtr f = Open_File(path, L"rb", 10);
     if (!f) {
-        DbgDumpText(L"Can't open rb  " + CopyToWString(path));
+        ReportLogLine(L"Can't open rb  " + CopyToWString(path));
         return {};
     }
     __int64 size = F_Stat(path).GetSize();
     if (size <= 0) return {};
     if (!FitsInMemory(static_cast<unsigned long long>(size))) {
-        DbgDumpText(L"Too large rb  " + CopyToWString(path));
+        ReportLogLine(L"Too large rb  " + CopyToWString(path));
         return {};
     }
     std::vector<BYTE> bytes;
     try {
         bytes.resize(static_cast<size_t>(size));
     } catch (const std::exception&) {
-        DbgDumpText(L"Too large rb  " + CopyToWString(path));
+        ReportLogLine(L"Too large rb  " + CopyToWString(path));
         return {};
     }
     size_t got = fread(bytes.data(), 1, bytes.size(), f.get());
@@ -91,14 +89,14 @@ std::vector<BYTE> ReadFileBytes(const wchar_t* path) {
 BOOL WriteFileBytes(const wchar_t* path, std::vector<BYTE> bytes, int depth) {
     FilePtr f = Open_File(path, L"wb", 10);
     if (!f) {
-        DbgDumpText(L"Can't open wb  " + CopyToWString(path));
+        ReportLogLine(L"Can't open wb  " + CopyToWString(path));
         return FALSE;
     }
     size_t put = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), f.get());
     // The stream's buffer is only written out on closing; a failure there loses data as well.
     bool closed = fclose(f.release()) == 0;
     if (put != bytes.size() || !closed) {
-        DbgDumpText(L"Can't write wb  " + CopyToWString(path));
+        ReportLogLine(L"Can't write wb  " + CopyToWString(path));
         return FALSE;
     }
     if (bytes.empty()) return TRUE;
@@ -131,14 +129,14 @@ BOOL ReadFileToByteArray(const CString& path, CByteArray* out) {
     if (!FileWait::OpenRead(path, file, kReadDenyWrite)) return FALSE;
     ULONGLONG len = file.GetLength();
     if (!FitsInMemory(len) || len > 0xFFFFFFFFull) {
-        DbgDumpText(L"Too large rb  " + path.str());
+        ReportLogLine(L"Too large rb  " + path.str());
         return FALSE;
     }
     CByteArray bytes;
     try {
         bytes.SetSize(static_cast<INT_PTR>(len));
     } catch (const std::exception&) {
-        DbgDumpText(L"Too large rb  " + path.str());
+        ReportLogLine(L"Too large rb  " + path.str());
         return FALSE;
     }
     if (len) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "classlib/CFile.h"
+#include "foundation/FileAccess.h"
 #include "foundation/Paths.h"
 
 F_Stat::F_Stat(const wchar_t* path) : F_Stat(path, &_wstat64) {}
@@ -61,4 +62,14 @@ BOOL F_Attribute::MakeWritable() {
 BOOL F_Attribute::ClearIfSet(DWORD mask) {
     if (Has(mask)) return Clear(mask);
     return TRUE;
+}
+
+__time64_t GetFileMTime(const CString& path) { return F_Stat(path).GetMTime(); }
+
+__int64 GetFileSizeOf(const CString& path) { return FileSizeOf(path); }
+
+DWORD GetPathAttributes(const CString& path) {
+    CFileStatus st;
+    if (!CFile::GetStatus(RemoveLastSeparator(path), st)) return 0;
+    return st.m_attribute;
 }

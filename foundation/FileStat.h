@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "classlib/CString.h"
+
 // The C run time's status record of a path (size, times, kind). A failed object reports
 // zeros: size 0, times 0, mode 0.
 class F_Stat {
@@ -60,3 +62,9 @@ protected:
     std::wstring path;
     DWORD attributes;
 };
+
+// The status's modification time (seconds since 1970) and size; 0 when it cannot be read.
+__time64_t GetFileMTime(const CString& path);
+__int64 GetFileSizeOf(const CString& path);
+// The FILE_ATTRIBUTE_* bits of the path (one trailing separator dropped); 0 when it is missing.
+DWORD GetPathAttributes(const CString& path);

@@ -3,18 +3,23 @@
 #include <io.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <mutex>
 #include <cstdlib>
 #include <direct.h>
 #include <fcntl.h>
 #include <share.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "classlib/CFile.h"
 #include "foundation/FileStat.h"
 #include "foundation/FileWait.h"
 #include "foundation/Paths.h"
-#include "services/DbgDump.h"
-#include "services/MessageBoxLog.h"
+#include "foundation/Report.h"
 
 namespace {
 
@@ -118,7 +123,7 @@ BOOL CreateFolderTree(const CString& path) {
         if (!CreateDirectoryW(entry.c_str(), nullptr)) {
             // Another thread or process may have made it in the meantime.
             if (IsFolder(*it)) continue;
-            LogMessage((L"フォルダが作成できません" + entry).c_str());
+            ReportNote(L"フォルダが作成できません" + entry);
             return FALSE;
         }
     }
@@ -139,7 +144,7 @@ BOOL CreateFolderTreeWS(const std::wstring& path) {
         if (_wmkdir(running.c_str()) != 0) {
             // Another thread or process may have made it in the meantime.
             if (FolderExistsWS(running.c_str())) continue;
-            DbgDumpText(L"Can't create " + running);
+            ReportLogLine(L"Can't create " + running);
             return FALSE;
         }
     }
@@ -151,7 +156,7 @@ BOOL CreateEmptyFile(const CString& path) {
     if (!FolderExists(folder)) CreateFolderTree(folder);
     CFile file;
     if (!FileWait::OpenWrite(path, file, CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite)) {
-        MessageBoxLog((L"ファイルに保存できません\n" + path.str()).c_str(), MB_OK, 0);
+        ReportMessage((L"ファイルに保存できません\n" + path.str()).c_str(), MB_OK);
         return FALSE;
     }
     file.SetLength(0);
@@ -184,11 +189,20 @@ std::wstring GetShellFolder(int csidl) {
     return buf;
 }
 
-CString DllModulePath(HMODULE module) {
-    wchar_t buf[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameW(module, buf, MAX_PATH);
-    return CString(buf, n <= MAX_PATH ? static_cast<int>(n) : 0);
+std::wstring GetModuleFilePath(HMODULE module) {
+    // A module in a folder deeper than MAX_PATH comes back cut to the buffer; ask again with
+    // more room, up to the longest path the system knows.
+    std::vector<wchar_t> buf(MAX_PATH + 1);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(module, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::wstring();
+        if (n < buf.size()) return std::wstring(buf.data(), n);
+        if (buf.size() >= 32768) return std::wstring();
+        buf.resize(std::min<size_t>(buf.size() * 2, 32768));
+    }
 }
+
+CString DllModulePath(HMODULE module) { return CString(GetModuleFilePath(module)); }
 
 std::wstring GetLongPathWS(const std::wstring& path) {
     wchar_t buf[MAX_PATH + 1] = {};
@@ -222,4 +236,89 @@ std::wstring GetTempFolderWS() {
     std::wstring folder = AddSeparator(base, L'\\') + user;
     CreateFolderTreeWS(folder);
     return folder;
+}
+
+namespace {
+
+// A path-returning call that takes a buffer and answers the size it needs when the buffer is
+// too small (the terminator included). Asks again with that size, so a long path is never cut
+// or handed back unfilled. Empty when the call fails.
+template <typename Call>
+std::wstring AskForPath(Call call) {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (int round = 0; round < 4; ++round) {
+        const DWORD n = call(buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::wstring();
+        if (n < buf.size()) {
+            buf.resize(n);
+            // Some calls count differently; the text ends at its first NUL in any case.
+            buf.resize(std::wcslen(buf.c_str()));
+            return buf;
+        }
+        // The path changed between two rounds (or the call keeps asking for more): retry with
+        // the size it named, a few times at most.
+        try {
+            buf.assign(static_cast<size_t>(n) + 1, L'\0');
+        } catch (const std::exception&) {
+            return std::wstring();
+        }
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+BOOL FileExistsNetAware(const CString& path) {
+    if (path.IsEmpty()) return FALSE;
+    if (IsNetworkPath(path)) {
+        CFileStatus st;
+        return CFile::GetStatus(path, st);
+    }
+    return _waccess(path, 0) == 0 ? TRUE : FALSE;
+}
+
+CString GetLongPath(const CString& path) {
+    std::wstring found =
+        AskForPath([&](wchar_t* buf, DWORD size) { return GetLongPathNameW(path, buf, size); });
+    return found.empty() ? path : CString(found);
+}
+
+BOOL IsUsableFolder(const CString& path) {
+    const std::wstring& p = path.str();
+    const bool drive = p.size() >= 3 && iswalpha(p[0]) && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/');
+    const bool server = p.size() >= 3 && p[0] == L'\\' && p[1] == L'\\';
+    if (!drive && !server) return FALSE;
+    const DWORD a = GetFileAttributesW(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE;
+}
+
+CString GetTempFolder() {
+    // The system's answer in its long form costs a lookup of every level of the folder, and the
+    // thumbnail road asks several times a picture. It is kept for the variables the system
+    // derives it from, while the folder exists.
+    static std::mutex lock;
+    static std::wstring knownKey;
+    static CString knownResult;
+    std::wstring key;
+    for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+        wchar_t value[MAX_PATH + 1] = L"";
+        const DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH + 1);
+        // A value too long for the buffer is never taken for a known one.
+        key += n <= MAX_PATH ? value : L"\x01";
+        key += L'\n';
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!knownResult.IsEmpty() && knownKey == key && FolderExistsWS(knownResult)) return knownResult;
+    }
+    std::wstring temp = AskForPath([](wchar_t* buf, DWORD size) { return GetTempPathW(size, buf); });
+    if (temp.empty()) return CString();
+    const CString result = GetLongPath(CString(temp));
+    if (!IsUsableFolder(result)) return CString();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        knownKey = key;
+        knownResult = result;
+    }
+    return result;
 }

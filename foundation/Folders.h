@@ -31,9 +31,25 @@ BOOL CreateEmptyFileWS(const std::wstring& path);
 std::wstring GetCurrentFolder();
 // Empty when the shell does not know the folder.
 std::wstring GetShellFolder(int csidl);
+// The full path of a module's file (null: the program's executable), read whole however deep
+// its folder is; empty when the module is unknown.
+std::wstring GetModuleFilePath(HMODULE module = nullptr);
 CString DllModulePath(HMODULE module);
 // The path itself when it has no long form.
 std::wstring GetLongPathWS(const std::wstring& path);
 // The temporary folder, asked afresh on every call. A temporary path inside the Windows
 // folder is replaced by Temp\Temp of the common documents folder.
 std::wstring GetTempFolderWS();
+
+// A server path ("\\...") exists when its file status can be read, any other path when the
+// run time's access test passes.
+BOOL FileExistsNetAware(const CString& path);
+// The long form of the path, however long it is; the path itself when it has none.
+CString GetLongPath(const CString& path);
+// The user's temporary folder in its long form, ending with the separator the system gives.
+// Unlike GetTempFolderWS, a folder inside the Windows folder is kept. Empty when the system
+// cannot name it or it is no existing folder named in full: nothing is then written anywhere
+// in its place (a relative name would land beside the host's current folder).
+CString GetTempFolder();
+// A folder that exists and is named in full (drive or server); where pictures may be written.
+BOOL IsUsableFolder(const CString& path);

@@ -5,18 +5,16 @@
 
 NamedMutexLock::NamedMutexLock(LPCWSTR name) : m_hMutex(::CreateMutexW(nullptr, FALSE, name)) {}
 
-NamedMutexLock::~NamedMutexLock() {
-    if (m_hMutex) ::CloseHandle(m_hMutex);
-}
+NamedMutexLock::~NamedMutexLock() = default;
 
 BOOL NamedMutexLock::Lock(DWORD timeout) {
     if (!m_hMutex) return FALSE;
-    const DWORD r = ::WaitForSingleObject(m_hMutex, timeout);
+    const DWORD r = ::WaitForSingleObject(m_hMutex.get(), timeout);
     // An abandoned mutex is handed to the waiter: the lock is ours all the same.
     return (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) ? TRUE : FALSE;
 }
 
-BOOL NamedMutexLock::Unlock() { return m_hMutex ? ::ReleaseMutex(m_hMutex) : FALSE; }
+BOOL NamedMutexLock::Unlock() { return m_hMutex ? ::ReleaseMutex(m_hMutex.get()) : FALSE; }
 
 SectionLock::SectionLock() { ::InitializeCriticalSectionAndSpinCount(&m_section, 0); }
 

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include "classlib/Handles.h"
+
 // A named kernel mutex, created or opened at construction (not owned, default security) and
 // closed at destruction. Threads and processes that open the same name exclude each other;
 // the owner may lock again (nesting).
@@ -22,7 +24,7 @@ public:
     NamedMutexLock(const NamedMutexLock&) = delete;
     NamedMutexLock& operator=(const NamedMutexLock&) = delete;
 
-    BOOL IsValid() const { return m_hMutex != nullptr; }
+    BOOL IsValid() const { return m_hMutex.valid(); }
     // TRUE when the mutex was obtained within the timeout (INFINITE: no limit), also when its
     // previous owner ended without releasing it.
     BOOL Lock(DWORD timeout);
@@ -30,7 +32,7 @@ public:
     BOOL Unlock();
 
 private:
-    HANDLE m_hMutex;
+    UniqueHandle m_hMutex;
 };
 
 // A critical section of the process, spin count 0; the owning thread may enter again.

@@ -1,5 +1,6 @@
 #include "foundation/NumText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <new>
@@ -180,4 +181,23 @@ std::wstring FormatNow(const wchar_t* format) {
     tm local = {};
     if (_localtime64_s(&local, &now) != 0) return std::wstring();
     return FormatTime(local, format);
+}
+
+CString IntToCString(int v, int radix) {
+    const int r = ClampRadix(radix);
+    if (r == 10 && v < 0) return IntToText(v, 10, TRUE);
+    return UIntToText(static_cast<unsigned int>(v), r);
+}
+
+CString Int64ToCString(__int64 v, int radix) {
+    const int r = ClampRadix(radix);
+    if (r == 10 && v < 0) return Int64ToText(v, 10, TRUE);
+    return UIntToText(static_cast<unsigned long long>(v), r);
+}
+
+CString IntToTextPadded(int v, int radix, int width) {
+    const std::wstring s = IntToCString(v, radix).str();
+    if (width <= 0 || s.size() >= static_cast<size_t>(width)) return s;
+    const wchar_t fill = (radix == 10 && s.find(L'-') != std::wstring::npos) ? L' ' : L'0';
+    return std::wstring(static_cast<size_t>(width) - s.size(), fill) + s;
 }

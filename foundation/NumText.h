@@ -43,3 +43,11 @@ CString FormatByteSize(long long n);
 // characters or the format gives nothing.
 std::wstring FormatTime(const tm& t, const wchar_t* format);
 std::wstring FormatNow(const wchar_t* format);
+
+// Digits in radix 2..36 (clamped), lower-case letters above 9. Only radix 10 writes a '-';
+// other radices show a negative value's two's complement ("ffffffff" for -1 in radix 16).
+CString IntToCString(int v, int radix);
+CString Int64ToCString(__int64 v, int radix);
+// IntToCString padded on the left to width characters with '0', or with blanks for a negative
+// value in radix 10 ("0005", "  -5"); never cut.
+CString IntToTextPadded(int v, int radix, int width);

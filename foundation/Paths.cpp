@@ -225,3 +225,11 @@ std::wstring ShortenPath(const std::wstring& path, int maxLength) {
     }
     return AddSeparator(AddSeparator(head, L'\\') + L"...", L'\\') + tail;
 }
+
+CString AddLastSeparator(const CString& path, wchar_t separator) {
+    return AddSeparator(path.str(), separator);
+}
+
+CString RemoveLastSeparator(const CString& path) { return RemoveSeparator(path.str()); }
+
+CString RemoveFirstSeparator(const CString& path) { return RemoveLeadingSeparator(path.str()); }

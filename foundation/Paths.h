@@ -78,3 +78,11 @@ std::wstring GetDriveOrServerWS(const std::wstring& path);
 // The path cut to at most maxLength characters for display, middle folders replaced by
 // "...": "C:\Users\...\y\z.txt". A file name longer than the room is given alone, uncut.
 std::wstring ShortenPath(const std::wstring& path, int maxLength);
+
+// ---- separators of the CString family ---------------------------------------------------
+
+// path + separator, unless path is empty or already ends with '\' or '/'.
+CString AddLastSeparator(const CString& path, wchar_t separator = L'\\');
+// Without one trailing (leading) '\' or '/', never more.
+CString RemoveLastSeparator(const CString& path);
+CString RemoveFirstSeparator(const CString& path);

@@ -212,3 +212,22 @@ BOOL ReverseStringArray(CStringArray& items) {
     std::reverse(items.begin(), items.end());
     return TRUE;
 }
+
+namespace {
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+BOOL JoinEachEnded(const CStringArray& items, CString& out, LPCWSTR separator) {
+    const std::wstring sep = separator ? separator : L"";
+    std::wstring text = out.str();
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        text += items[i].str();
+        if (!EndsWith(text, sep)) text += sep;
+    }
+    out = text;
+    return TRUE;
+}

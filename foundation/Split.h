@@ -50,3 +50,10 @@ BOOL SortStrings(CStringArray& items);
 BOOL RemoveDuplicates(CStringArray& items);
 std::vector<std::wstring> RemoveEmptyStrings(const std::vector<std::wstring>& items);
 BOOL ReverseStringArray(CStringArray& items);
+
+// Appends every item to out followed by separator, unless out already ends with it. TRUE.
+BOOL JoinEachEnded(const CStringArray& items, CString& out, LPCWSTR separator);
+// SplitByString under the name the extension's code gives it.
+inline BOOL SplitString(LPCWSTR text, CStringArray& out, LPCWSTR separator) {
+    return SplitByString(text, out, separator);
+}

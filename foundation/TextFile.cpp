@@ -9,8 +9,9 @@
 #include "foundation/FileAccess.h"
 #include "foundation/FileWait.h"
 #include "foundation/Folders.h"
+#include "foundation/Paths.h"
 #include "foundation/Split.h"
-#include "services/DbgDump.h"
+#include "foundation/Report.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ BOOL ReadTextFromArchive(CArchive& ar, CString& out, BOOL utf16) {
     out.Empty();
     ULONGLONG n = ar.GetFile() ? ar.GetFile()->GetLength() : 0;
     if (!FitsInMemory(n) || n > 0xFFFFFFF0ull) {
-        DbgDumpText(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
+        ReportLogLine(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
         return FALSE;
     }
     std::vector<BYTE> bytes;
     try {
         bytes.assign(static_cast<size_t>(n) + 2, 0);
     } catch (const std::exception&) {
-        DbgDumpText(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
+        ReportLogLine(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
         return FALSE;
     }
     UINT got = n ? ar.Read(bytes.data(), static_cast<UINT>(n)) : 0;
@@ -124,7 +125,7 @@ BOOL ReadTextFromArchive(CArchive& ar, CString& out, BOOL utf16) {
         }
     } catch (const std::exception&) {
         out.Empty();
-        DbgDumpText(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
+        ReportLogLine(L"Too large rb  " + ar.GetFile()->GetFilePath().str());
         return FALSE;
     }
     return TRUE;
@@ -325,4 +326,10 @@ BOOL WriteTextFileUtf8(const wchar_t* path, const std::wstring& text, BOOL withM
     if (withMark) bytes = {0xEF, 0xBB, 0xBF};
     bytes.insert(bytes.end(), utf8.begin(), utf8.end());
     return WriteFileBytes(path, std::move(bytes));
+}
+
+CString ArchiveFileExtension(const CArchive& ar) {
+    const CFile* file = ar.GetFile();
+    if (!file) return CString();
+    return GetExtension(file->GetFilePath());
 }

@@ -39,3 +39,8 @@ std::vector<std::wstring> ReadLines(const wchar_t* path);
 BOOL WriteTextFileSjis(const wchar_t* path, const std::wstring& text);
 BOOL WriteTextFileUtf16(const wchar_t* path, const std::wstring& text);
 BOOL WriteTextFileUtf8(const wchar_t* path, const std::wstring& text, BOOL withMark);
+
+class CArchive;
+
+// The extension, as written, of the file that the archive reads or writes.
+CString ArchiveFileExtension(const CArchive& ar);

@@ -60,19 +60,6 @@ bool WriteAll(FILE* f, const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
-std::wstring GetModuleFilePath(HMODULE module) {
-    // A module in a folder deeper than MAX_PATH comes back cut to the buffer; ask again with
-    // more room, up to the longest path the system knows.
-    std::vector<wchar_t> buf(MAX_PATH + 1);
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(module, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0) return std::wstring();
-        if (n < buf.size()) return std::wstring(buf.data(), n);
-        if (buf.size() >= 32768) return std::wstring();
-        buf.resize(std::min<size_t>(buf.size() * 2, 32768));
-    }
-}
-
 BOOL DbgDump(std::vector<BYTE> bytes) {
     if (t_writing) return FALSE;
     WritingScope writing;

@@ -26,6 +26,3 @@ BOOL DbgDumpTextSz(const wchar_t* text);
 // TRUE when the file was opened. The first call of a process also puts old ".txt" files of the
 // log folders on the exit-time deletion list.
 BOOL DbgDump(std::vector<BYTE> bytes);
-
-// Full path of a module's file (null: the program's executable), at most 260 characters.
-std::wstring GetModuleFilePath(HMODULE module = nullptr);

@@ -7,8 +7,6 @@
 #include "services/ProfileINI.h"
 #include "services/SettingsFolder.h"
 
-const wchar_t kParvelleClassId[] = L"{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}";
-
 namespace {
 
 const wchar_t kSection[] = L"DocIB";

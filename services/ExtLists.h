@@ -11,9 +11,7 @@
 
 #include "classlib/CString.h"
 #include "services/RollBack.h"
-
-// The class id that the handler keys hold when the extension is ours.
-extern const wchar_t kParvelleClassId[];
+#include "services/ServerClass.h"  // kParvelleClassId, the value of our handler keys
 
 // The lists, unescaped; a missing file, section or key gives the default
 // ("tga\r\nstl\r\n", "txt\r\nini\r\n", "csv\r\ntsv\r\nssv\r\n"). They open the product store

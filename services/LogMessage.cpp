@@ -1,5 +1,6 @@
 // LogMessage lives apart from the log writer: it is the one entry point that takes the named
 // lock, so only programs that call it need one of the lock forms linked.
+#include "foundation/Folders.h"
 #include "foundation/Locks.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"

@@ -26,6 +26,8 @@ CWnd* MainWindowWithHandle() {
     return main && main->GetSafeHwnd() ? main : nullptr;
 }
 
+}  // namespace
+
 void PaintFlatFace(CDC& dc, const CRect& rect) {
     DrawIndicator(&dc, rect, GetSysColor(COLOR_BTNFACE), 5, CSize(0, 0), CSize(0, 0), TRUE);
 }
@@ -57,8 +59,6 @@ void PeekQueue() {
     MSG msg;
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
-
-}  // namespace
 
 HWND GetProgressStatusBar() { return g_statusBar.load(); }
 

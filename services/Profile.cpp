@@ -6,6 +6,7 @@
 
 #include "classlib/AppCore.h"
 #include "foundation/Escape.h"
+#include "foundation/Folders.h"
 #include "foundation/Locks.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "foundation/DeleteList.h"
 #include "foundation/EncodingFile.h"
 #include "foundation/FileAccess.h"
@@ -87,12 +88,10 @@ enum class TestCreate { Made, Taken, Failed };
 // A new file under this name; a name that exists, is being deleted or is held by someone else
 // is taken, which says nothing about whether the folder can be written.
 TestCreate CreateTestFile(const CString& path) {
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return TestCreate::Made;
-    }
+    const UniqueFile made(CreateFileW(path, GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (made) return TestCreate::Made;
     const DWORD err = GetLastError();
     if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS || err == ERROR_SHARING_VIOLATION)
         return TestCreate::Taken;
@@ -165,30 +164,30 @@ BOOL PrepareUnicodeIniFile(LPCWSTR path) {
         // the new file before it carries its mark.
         CString fresh;
         fresh.Format(L"%s.%lu.%lu.new", target.GetString(), GetCurrentProcessId(), GetCurrentThreadId());
-        HANDLE h =
-            CreateFileW(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return FALSE;
+        UniqueFile made(
+            CreateFileW(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!made) return FALSE;
         static const BYTE mark[2] = {0xFF, 0xFE};
         DWORD put = 0;
-        const BOOL wrote = WriteFile(h, mark, 2, &put, nullptr) && put == 2;
-        CloseHandle(h);
+        const BOOL wrote = WriteFile(made.get(), mark, 2, &put, nullptr) && put == 2;
+        made.reset();  // closed before it is moved into place
         // Without replacing: a file that another writer made in the meantime wins.
         if (!wrote || !MoveFileExW(fresh, target, 0)) DeleteFileW(fresh);
     }
-    HANDLE h = CreateFileW(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FALSE;
+    const UniqueFile file(CreateFileW(target, GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return FALSE;
     LARGE_INTEGER size = {};
-    BOOL ok = GetFileSizeEx(h, &size);
+    BOOL ok = GetFileSizeEx(file.get(), &size);
     if (ok && size.QuadPart == 0) {
         // An empty file would be written in the ANSI code page as well.
         static const BYTE mark[2] = {0xFF, 0xFE};
         DWORD put = 0;
-        ok = WriteFile(h, mark, 2, &put, nullptr) && put == 2;
+        ok = WriteFile(file.get(), mark, 2, &put, nullptr) && put == 2;
     } else if (ok) {
         ok = size.QuadPart > 0;
     }
-    CloseHandle(h);
     return ok;
 }
 

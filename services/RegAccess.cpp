@@ -79,15 +79,15 @@ HKEY RegAccess::OpenKey(HKEY root, LPCWSTR subkey, REGSAM access, BOOL create) {
             error_ = kCannotOpen + subkey_;
         }
     }
-    key_ = key;
-    return key_;
+    key_.reset(key);
+    return key_.get();
 }
 
 DWORD RegAccess::QueryType(LPCWSTR name, DWORD expected) {
     name_ = name;
     type_ = 0;
     size_ = 0;
-    if (!key_ || RegQueryValueExW(key_, name, nullptr, &type_, nullptr, &size_) != ERROR_SUCCESS) {
+    if (!key_ || RegQueryValueExW(key_.get(), name, nullptr, &type_, nullptr, &size_) != ERROR_SUCCESS) {
         type_ = 0;
         size_ = 0;
         SetValueError(kNoEntry);
@@ -102,8 +102,7 @@ DWORD RegAccess::QueryType(LPCWSTR name, DWORD expected) {
 }
 
 BOOL RegAccess::CloseKey() {
-    if (key_) RegCloseKey(key_);
-    key_ = nullptr;
+    key_.reset();
     return TRUE;
 }
 
@@ -119,7 +118,7 @@ CString RegAccess::GetStr(HKEY root, LPCWSTR subkey, LPCWSTR name, LPCWSTR def) 
     if (!OpenKey(root, subkey, KEY_QUERY_VALUE, FALSE)) return CString(def);
     if (QueryType(name, REG_SZ) != REG_SZ) return CString(def);
     std::wstring text;
-    bool ok = ReadSz(key_, name, size_, text);
+    bool ok = ReadSz(key_.get(), name, size_, text);
     CloseKey();
     if (!ok) {
         SetValueError(kNoEntry);
@@ -134,7 +133,7 @@ DWORD RegAccess::GetDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD def) {
     DWORD value = 0;
     DWORD type = 0;
     DWORD cb = sizeof value;
-    LONG rc = RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb);
+    LONG rc = RegQueryValueExW(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb);
     CloseKey();
     if (rc != ERROR_SUCCESS || type != REG_DWORD || cb != sizeof value) {
         SetValueError(kNoEntry);
@@ -145,9 +144,10 @@ DWORD RegAccess::GetDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD def) {
 
 BOOL RegAccess::PutOpenValue(LPCWSTR name, DWORD type, const void* data, size_t bytes) {
     name_ = name;
-    const LONG rc = bytes > MAXDWORD ? ERROR_INVALID_PARAMETER
-                                     : RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data),
-                                                      static_cast<DWORD>(bytes));
+    const LONG rc = bytes > MAXDWORD
+                        ? ERROR_INVALID_PARAMETER
+                        : RegSetValueExW(key_.get(), name, 0, type, static_cast<const BYTE*>(data),
+                                         static_cast<DWORD>(bytes));
     CloseKey();
     if (rc != ERROR_SUCCESS) {
         SetValueError(kWriteFailed);
@@ -172,7 +172,7 @@ BOOL RegAccess::DeleteValue(HKEY root, LPCWSTR subkey, LPCWSTR name) {
     if (!subkey || !name) return FALSE;
     if (!OpenKey(root, subkey, KEY_SET_VALUE, FALSE)) return FALSE;
     name_ = name;
-    LONG rc = RegDeleteValueW(key_, name);
+    LONG rc = RegDeleteValueW(key_.get(), name);
     CloseKey();
     if (rc != ERROR_SUCCESS) {
         SetValueError(kDeleteValueFailed);
@@ -186,7 +186,7 @@ BOOL RegAccess::DeleteKey(HKEY root, LPCWSTR parent, LPCWSTR child) {
     if (!parent || !child || !*child) return FALSE;
     if (!OpenKey(root, parent, KEY_SET_VALUE, FALSE)) return FALSE;
     name_.Empty();
-    LONG rc = RegDeleteKeyW(key_, child);
+    LONG rc = RegDeleteKeyW(key_.get(), child);
     CloseKey();
     if (rc != ERROR_SUCCESS) {
         SetValueError(kDeleteKeyFailed, CString(child));
@@ -202,7 +202,8 @@ BOOL RegAccess::EnumKeys(HKEY root, LPCWSTR subkey, CStringArray& out) {
     wchar_t name[kNameBuffer];
     for (DWORD i = 0;; ++i) {
         DWORD len = kNameBuffer;
-        if (RegEnumKeyExW(key_, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExW(key_.get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         out.Add(CString(name, static_cast<int>(len)));
     }
     CloseKey();
@@ -219,7 +220,7 @@ BOOL RegAccess::EnumValues(HKEY root, LPCWSTR subkey, CStringArray& out) {
         std::vector<wchar_t> name(kNameBuffer);
         for (DWORD i = 0;;) {
             DWORD len = static_cast<DWORD>(name.size());
-            LONG rc = RegEnumValueW(key_, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            LONG rc = RegEnumValueW(key_.get(), i, name.data(), &len, nullptr, nullptr, nullptr, nullptr);
             if (rc == ERROR_MORE_DATA && name.size() < 65536) {
                 name.resize(name.size() * 4);
                 continue;

@@ -9,6 +9,7 @@
 
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
+#include "classlib/Handles.h"
 #include "services/Point3.h"
 #include "services/TypedText.h"
 
@@ -69,7 +70,7 @@ protected:
     HKEY root_ = nullptr;
     CString subkey_;
     CString name_;
-    HKEY key_ = nullptr;
+    UniqueRegKey key_;
     DWORD type_ = 0;
     DWORD size_ = 0;
     CString error_;

@@ -4,25 +4,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "classlib/Handles.h"
 #include "services/ProfileCache.h"
 #include "services/ProfileINI.h"
 
 namespace {
-
-class RegKeyHandle {
-public:
-    RegKeyHandle() = default;
-    ~RegKeyHandle() {
-        if (h_) RegCloseKey(h_);
-    }
-    RegKeyHandle(const RegKeyHandle&) = delete;
-    RegKeyHandle& operator=(const RegKeyHandle&) = delete;
-    HKEY* out() { return &h_; }
-    HKEY get() const { return h_; }
-
-private:
-    HKEY h_ = nullptr;
-};
 
 bool SameText(const CString& a, const CString& b) {
     return CompareStringOrdinal(a, a.GetLength(), b, b.GetLength(), TRUE) == CSTR_EQUAL;
@@ -32,17 +18,17 @@ bool SameText(const CString& a, const CString& b) {
 RollBackPrior ReadRegistryValue(HKEY root, LPCWSTR subkey, LPCWSTR name) {
     RollBackPrior prior;
     prior.captured = true;
-    RegKeyHandle key;
-    if (RegOpenKeyExW(root, subkey ? subkey : L"", 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS)
+    UniqueRegKey key;
+    if (RegOpenKeyExW(root, subkey ? subkey : L"", 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return prior;
     prior.existed = ReadRegValue(key.get(), name, 0, prior.type, prior.bytes);
     return prior;
 }
 
 BOOL WriteRegistryValue(HKEY root, LPCWSTR subkey, LPCWSTR name, const RollBackPrior& prior) {
-    RegKeyHandle key;
+    UniqueRegKey key;
     if (RegCreateKeyExW(root, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                        nullptr, key.out(), nullptr) != ERROR_SUCCESS)
+                        nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return FALSE;
     return RegSetValueExW(key.get(), name, 0, prior.type, prior.bytes.empty() ? nullptr : prior.bytes.data(),
                           static_cast<DWORD>(prior.bytes.size())) == ERROR_SUCCESS;

@@ -7,6 +7,7 @@
 
 #include "classlib/AppCore.h"
 #include "foundation/DeleteList.h"
+#include "foundation/DiskInfo.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
@@ -146,9 +147,9 @@ CString GetIniPathOnDrive(LPCWSTR p, LPCWSTR name) {
     const CString place(p);
     if (place.IsEmpty()) return file;
     // The drive type of the place's root ("X:\" or "\\server\share\").
-    CString root = GetPathRoot(place);
-    if (root == L"?:") root = place;
-    const UINT type = GetDriveTypeW(WithSeparator(root));
+    DiskInfo disk;
+    disk.SetPath(place);
+    const UINT type = disk.GetType();
     if (type == DRIVE_REMOVABLE || type == DRIVE_REMOTE || type == DRIVE_RAMDISK) {
         const CString own = WithSeparator(place) + L"ProgData\\" + GetDataFolderName() + L"\\" + file;
         if (FileExists(own)) return own;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "tests/services/IniTestSupport.h"
 #include "tests/tools/HostRun.h"
 #include "thumbext/picture/CachePath.h"
@@ -37,12 +38,13 @@ struct Picture {
 };
 
 bool LoadBmp(const std::wstring& path, Picture& pic) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    std::vector<BYTE> all(GetFileSize(f, nullptr));
+    UniqueFile f(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!f) return false;
+    std::vector<BYTE> all(GetFileSize(f.get(), nullptr));
     DWORD n = 0;
-    ReadFile(f, all.data(), static_cast<DWORD>(all.size()), &n, nullptr);
-    CloseHandle(f);
+    ReadFile(f.get(), all.data(), static_cast<DWORD>(all.size()), &n, nullptr);
+    f.reset();
     if (all.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return false;
     const auto* fh = reinterpret_cast<const BITMAPFILEHEADER*>(all.data());
     const auto* ih = reinterpret_cast<const BITMAPINFOHEADER*>(all.data() + sizeof(BITMAPFILEHEADER));
@@ -55,16 +57,16 @@ bool LoadBmp(const std::wstring& path, Picture& pic) {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD n = 0;
-    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(f);
+    WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    f.reset();
 }
 
 void WriteEmf(const std::wstring& path) {
     HDC dc = CreateEnhMetaFileW(nullptr, path.c_str(), nullptr, nullptr);
     Rectangle(dc, 10, 10, 200, 120);
-    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+    const UniqueEmf recorded(CloseEnhMetaFile(dc));
 }
 
 FILETIME Times(const std::wstring& path, FILETIME* access) {
@@ -193,10 +195,10 @@ TEST_F(Thumbnails, TheCachePictureIsWrittenOnceAndTouchedOnReuse) {
     FILETIME old{};
     SYSTEMTIME st{2020, 1, 3, 1, 12, 0, 0, 0};
     SystemTimeToFileTime(&st, &old);
-    HANDLE h = CreateFileW(cache.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    SetFileTime(h, nullptr, &old, &old);
-    CloseHandle(h);
+    UniqueFile h(CreateFileW(cache.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                             nullptr));
+    SetFileTime(h.get(), nullptr, &old, &old);
+    h.reset();
     WriteBytes(doc, "second text that would change the picture\r\n");
 
     ASSERT_EQ(0, Thumb(doc, L"", nullptr).code);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
+
 class ScratchDir {
 public:
     explicit ScratchDir(const wchar_t* tag) {
@@ -25,23 +27,23 @@ public:
     std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
 
     static void Write(const std::wstring& file, const std::vector<BYTE>& bytes) {
-        HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        UniqueFile h(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD put = 0;
-        if (!bytes.empty()) WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-        CloseHandle(h);
+        if (!bytes.empty()) WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+        h.reset();
     }
     static void Write(const std::wstring& file, const std::string& bytes) {
         Write(file, std::vector<BYTE>(bytes.begin(), bytes.end()));
     }
     // The whole file; a missing file reads as {0xDE, 0xAD} so it never equals real content.
     static std::vector<BYTE> Read(const std::wstring& file) {
-        HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return {0xDE, 0xAD};
-        std::vector<BYTE> out(static_cast<size_t>(GetFileSize(h, nullptr)));
+        UniqueFile h(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+        if (!h) return {0xDE, 0xAD};
+        std::vector<BYTE> out(static_cast<size_t>(GetFileSize(h.get(), nullptr)));
         DWORD got = 0;
-        if (!out.empty()) ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-        CloseHandle(h);
+        if (!out.empty()) ReadFile(h.get(), out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
+        h.reset();
         out.resize(got);
         return out;
     }
@@ -55,8 +57,8 @@ public:
 
     static void RemoveTree(const std::wstring& dir) {
         WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
+        UniqueFindFile h(FindFirstFileW((dir + L"\\*").c_str(), &fd));
+        if (h.valid()) {
             do {
                 std::wstring name = fd.cFileName;
                 if (name == L"." || name == L"..") continue;
@@ -67,8 +69,8 @@ public:
                     SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
                     DeleteFileW(full.c_str());
                 }
-            } while (FindNextFileW(h, &fd));
-            FindClose(h);
+            } while (FindNextFileW(h.get(), &fd));
+            h.reset();
         }
         RemoveDirectoryW(dir.c_str());
     }
@@ -77,35 +79,31 @@ private:
     std::wstring path_;
 };
 
-// A handle on a file, held for the life of the object, with the sharing the test chooses.
+// A handle on a file, held for the life of the object (or until Close), with the sharing the
+// test chooses.
 class HeldFile {
 public:
     HeldFile(const std::wstring& path, DWORD access, DWORD share)
         : h_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_ALWAYS, 0, nullptr)) {}
-    ~HeldFile() { Release(); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-    void Release() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-    }
+    bool ok() const { return h_.valid(); }
+    HANDLE get() const { return h_.get(); }
+    void Close() { h_.reset(); }
 
 private:
-    HANDLE h_;
+    UniqueFile h_;
 };
 
 // A file of `size` bytes that occupies no disk space; false where the file system cannot.
 inline bool MakeSparseFile(const std::wstring& path, LONGLONG size) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    UniqueFile h(
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!h) return false;
     DWORD ret = 0;
-    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ret, nullptr);
+    DeviceIoControl(h.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ret, nullptr);
     LARGE_INTEGER at;
     at.QuadPart = size;
-    bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-    CloseHandle(h);
+    bool ok = SetFilePointerEx(h.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(h.get());
+    h.reset();
     if (!ok) DeleteFileW(path.c_str());
     return ok;
 }

@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/CObject.h"
 #include "foundation/DeleteList.h"
+#include "services/ServiceReporting.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTimes.h"
@@ -41,10 +43,10 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
         WCHAR buffer[1024];
     };
     if (CreateDirectoryW(link.c_str(), nullptr)) {
-        HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        UniqueFile h(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         bool made = false;
-        if (h != INVALID_HANDLE_VALUE) {
+        if (h.valid()) {
             std::wstring sub = L"\\??\\" + target;
             MountPoint mp{};
             mp.tag = IO_REPARSE_TAG_MOUNT_POINT;
@@ -55,8 +57,9 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
             memcpy(reinterpret_cast<char*>(mp.buffer) + mp.printOffset, target.c_str(), mp.printLength);
             mp.length = static_cast<WORD>(8 + mp.subLength + 2 + mp.printLength + 2);
             DWORD got = 0;
-            made = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &mp, 8 + mp.length, nullptr, 0, &got, nullptr);
-            CloseHandle(h);
+            made = DeviceIoControl(h.get(), FSCTL_SET_REPARSE_POINT, &mp, 8 + mp.length, nullptr, 0, &got,
+                                   nullptr);
+            h.reset();
         }
         if (made) return true;
         RemoveDirectoryW(link.c_str());
@@ -79,8 +82,7 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(L"Z:\\bin\\ln", wcmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const UniqueHandle process(pi.hProcess), thread(pi.hThread);
     // The host program runs on its own; wait (bounded) until the link shows.
     for (int i = 0; i < 500; ++i) {
         DWORD a = GetFileAttributesW(link.c_str());
@@ -146,6 +148,8 @@ int RunCleanupChild(const std::wstring& mode, const std::wstring& dir) {
 }
 
 int RunChildIfAsked() {
+    // Runs before main: the services' reporting is put in place here.
+    InstallServiceReporting();
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv && argc == 4 && std::wstring(argv[1]) == L"--cleanup-child") {

@@ -124,6 +124,42 @@ TEST(GuessEncoding, ShiftJisScanThenUtf8Scan) {
     for (const auto& c : cases) EXPECT_EQ(c.code, GuessEncoding(c.in)) << Hex(c.in);
 }
 
+// The cases above placed at every offset of a long ASCII or high-byte run, so that each decision
+// falls before, inside and after the stretches that are passed over many bytes at a time.
+TEST(GuessEncoding, DecisionsDoNotDependOnWhereTheyFallInLongRuns) {
+    const struct {
+        Bytes tail;
+        int afterAscii;  // code after an ASCII run
+    } cases[] = {
+        {{0x82, 0xA0}, 74},
+        {{0xE3, 0x81, 0x82}, 8},
+        {{0xC3, 0xA9, 0xFF}, 0},
+        {{0x41, 0x82}, 65},
+        {{0xE3, 0x81, 0x82, 0xE3, 0x81}, 0},
+        {{0x81, 0x7F}, 0},
+    };
+    for (const auto& c : cases)
+        for (size_t run = 0; run < 70; ++run) {
+            Bytes b(run, 'a');
+            b.insert(b.end(), c.tail.begin(), c.tail.end());
+            // Low bytes after it (not after a lone lead, which they would trail).
+            if (c.tail.back() != 0x82) b.insert(b.end(), run % 20, 'z');
+            EXPECT_EQ(c.afterAscii, GuessEncoding(b)) << Hex(c.tail) << " after " << run;
+        }
+    // A long high-byte run passed over whole: the pair after it decides only after a low byte.
+    for (size_t run = 1; run < 70; ++run) {
+        Bytes utf8;
+        for (size_t i = 0; i < run; ++i) utf8.insert(utf8.end(), {0xE3, 0x81, 0x82});
+        EXPECT_EQ(8, GuessEncoding(utf8)) << run;
+        Bytes glued = utf8;
+        glued.insert(glued.end(), {0x82, 0xA0});
+        EXPECT_EQ(0, GuessEncoding(glued)) << run;
+        Bytes apart = utf8;
+        apart.insert(apart.end(), {0x41, 0x82, 0xA0});
+        EXPECT_EQ(74, GuessEncoding(apart)) << run;
+    }
+}
+
 struct DecodeCase {
     Bytes in;
     std::wstring text;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "classlib/Handles.h"
 #include "classlib/CFile.h"
 #include "foundation/FileAccess.h"
 #include "foundation/Folders.h"
@@ -27,7 +28,7 @@ protected:
         EXPECT_TRUE(held->ok());
         return std::thread([held, ms] {
             Sleep(ms);
-            held->Release();
+            held->Close();
         });
     }
 
@@ -144,15 +145,17 @@ TEST_F(FileAccessTest, WriteFileBytesReportsAnIncompleteWrite) {
     };
     HANDLE first = makeInstance();
     ASSERT_NE(INVALID_HANDLE_VALUE, first);
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::atomic<int> connections{0};
     std::thread server([&, first] {
         for (HANDLE p = first; p != INVALID_HANDLE_VALUE; p = makeInstance()) {
+            const UniqueFile instance(p);
+            const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
             OVERLAPPED ov = {};
-            ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            ov.hEvent = event.get();
             bool connected = ConnectNamedPipe(p, &ov) || GetLastError() == ERROR_PIPE_CONNECTED;
             if (!connected && GetLastError() == ERROR_IO_PENDING) {
-                HANDLE waits[2] = {ov.hEvent, done};
+                HANDLE waits[2] = {ov.hEvent, done.get()};
                 connected = WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
             }
             if (connected) {
@@ -165,16 +168,14 @@ TEST_F(FileAccessTest, WriteFileBytesReportsAnIncompleteWrite) {
             } else {
                 CancelIo(p);
             }
-            CloseHandle(ov.hEvent);
-            CloseHandle(p);
             if (!connected) break;
         }
     });
     std::vector<BYTE> big(1 << 20, 'p');
     EXPECT_FALSE(WriteFileBytes(pipe.c_str(), big));
-    SetEvent(done);
+    SetEvent(done.get());
     server.join();
-    CloseHandle(done);
+    done.reset();
     EXPECT_EQ(1, connections.load());
 }
 

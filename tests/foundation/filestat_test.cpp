@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "classlib/Handles.h"
 #include "foundation/FileStat.h"
 #include "tests/foundation/ScratchDir.h"
 
@@ -21,12 +22,12 @@ protected:
         WriteFile5(file_);
     }
     static void WriteFile5(const std::wstring& path) {
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        UniqueFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
         DWORD written = 0;
-        WriteFile(h, "12345", 5, &written, nullptr);
-        CloseHandle(h);
+        WriteFile(h.get(), "12345", 5, &written, nullptr);
+        h.reset();
         ASSERT_EQ(5u, written);
     }
     static std::wstring WithSlashes(std::wstring p) {

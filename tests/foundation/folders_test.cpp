@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "foundation/Folders.h"
+#include "foundation/Paths.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -126,7 +128,7 @@ TEST_F(FoldersTest, CreateEmptyFileWSMakesFolderAndRefusesAHeldFile) {
     HeldFile held(dir / L"held.txt", GENERIC_READ, 0);
     ASSERT_TRUE(held.ok());
     EXPECT_FALSE(CreateEmptyFileWS(dir / L"held.txt"));
-    held.Release();
+    held.Close();
     EXPECT_EQ((std::vector<BYTE>{'k', 'e', 'e', 'p'}), ScratchDir::Read(dir / L"held.txt"));
 }
 
@@ -217,3 +219,38 @@ TEST_F(TempFolderTest, UnusableTempPathFallsBackToTheEnvironment) {
 }
 
 }  // namespace
+
+// A module loaded from a folder deeper than MAX_PATH (the extension's DLL, as the shell could
+// load it from anywhere) gets its whole path, so that it is still known as a DLL.
+TEST(GetModuleFilePath, AModuleInADeepFolderGetsItsWholePath) {
+    std::wstring self = ThisProgramPath();
+    self = self.substr(0, self.rfind(L'\\'));
+    const std::wstring dll = self.substr(0, self.rfind(L'\\')) + L"\\thumbext\\server\\Parvexon.dll";
+    if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no " << dll;
+    ScratchDir dir(L"deep_module");
+    std::wstring folder = dir.path();
+    while (folder.size() < MAX_PATH + 40) {
+        folder += L"\\" + std::wstring(60, L'd');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+    }
+    const std::wstring copy = folder + L"\\deep_copy.dll";
+    ASSERT_TRUE(CopyFileW(dll.c_str(), (L"\\\\?\\" + copy).c_str(), FALSE));
+    HMODULE module = LoadLibraryW((L"\\\\?\\" + copy).c_str());
+    ASSERT_NE(nullptr, module);
+    const std::wstring got = GetModuleFilePath(module);
+    FreeLibrary(module);
+    EXPECT_EQ(L"dll", GetExtensionLowerWS(got)) << got;
+    EXPECT_NE(std::wstring::npos, got.find(L"deep_copy.dll")) << got;
+    DeleteFileW((L"\\\\?\\" + copy).c_str());
+    for (std::wstring f = folder; f.size() > dir.path().size(); f = f.substr(0, f.rfind(L'\\')))
+        RemoveDirectoryW((L"\\\\?\\" + f).c_str());
+}
+
+TEST(GetModuleFilePath, NamesTheProgramOrTheGivenModule) {
+    wchar_t exe[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    EXPECT_EQ(std::wstring(exe), GetModuleFilePath());
+    std::wstring k = GetModuleFilePath(GetModuleHandleW(L"kernel32.dll"));
+    ASSERT_GE(k.size(), 12u);
+    EXPECT_EQ(0, _wcsicmp(k.substr(k.size() - 12).c_str(), L"kernel32.dll"));
+}

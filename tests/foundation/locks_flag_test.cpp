@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "classlib/Handles.h"
 #include "foundation/Locks.h"
 
 namespace {
@@ -22,9 +23,9 @@ TEST(FlagLocks, MutexCreatesNoSystemObject) {
     {
         // The probe itself works: a real named mutex is found by its name.
         NamedMutexLock real(name.c_str());
-        HANDLE h = ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
-        EXPECT_NE(nullptr, h);
-        if (h) ::CloseHandle(h);
+        UniqueHandle h(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+        EXPECT_NE(nullptr, h.get());
+        h.reset();
     }
     _MutexS_ lock(name.c_str());
     lock.Lock(INFINITE);

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "classlib/Handles.h"
+#include "foundation/Folders.h"
 #include "foundation/Locks.h"
 
 namespace {
@@ -58,30 +60,27 @@ const int kHolderRole = RunHolderIfAsked();
 struct Holder {
     PROCESS_INFORMATION pi = {};
     ~Holder() {
-        if (pi.hProcess) {
-            if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(pi.hProcess, 9);
-            ::CloseHandle(pi.hProcess);
-            ::CloseHandle(pi.hThread);
-        }
+        const UniqueHandle process(pi.hProcess), thread(pi.hThread);
+        if (process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(process.get(), 9);
     }
     // Starts this very program as the holder and waits until it holds the mutex.
     bool Start(const std::wstring& mutexName, const std::wstring& mode) {
         const std::wstring readyName = UniqueName(L"ready");
-        HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+        UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
         if (!ready) return false;
-        wchar_t exe[MAX_PATH];
-        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        const std::wstring exe = GetModuleFilePath(nullptr);
         std::wstring cmd =
             std::wstring(L"\"") + exe + L"\" --lock-holder " + mutexName + L" " + readyName + L" " + mode;
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
-        bool ok =
-            ::CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+        bool ok = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                   &pi) != 0;
         if (ok) {
-            HANDLE waits[2] = {ready, pi.hProcess};
+            HANDLE waits[2] = {ready.get(), pi.hProcess};
             ok = ::WaitForMultipleObjects(2, waits, FALSE, 10000) == WAIT_OBJECT_0;
         }
-        ::CloseHandle(ready);
+        ready.reset();
         return ok;
     }
     DWORD WaitExit() {
@@ -108,9 +107,9 @@ TEST(KernelLocks, MutexIsANamedSystemObjectThatLivesWithTheLock) {
     const std::wstring name = UniqueName(L"exists");
     {
         _MutexS_ lock(name.c_str());
-        HANDLE h = ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
-        EXPECT_NE(nullptr, h);
-        if (h) ::CloseHandle(h);
+        UniqueHandle h(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+        EXPECT_NE(nullptr, h.get());
+        h.reset();
     }
     EXPECT_EQ(nullptr, ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
 }
@@ -173,8 +172,8 @@ TEST(KernelLocks, OwnerNestsAndOnlyTheOwnerCanRelease) {
 TEST(KernelLocks, TwoProcessesShareOneNamedMutex) {
     const std::wstring name = UniqueName(L"procs");
     const std::wstring releaseName = UniqueName(L"release");
-    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
-    ASSERT_NE(nullptr, release);
+    UniqueHandle release(::CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str()));
+    ASSERT_NE(nullptr, release.get());
 
     Holder holder;
     ASSERT_TRUE(holder.Start(name, releaseName));
@@ -183,12 +182,12 @@ TEST(KernelLocks, TwoProcessesShareOneNamedMutex) {
     EXPECT_FALSE(lock.Lock(100));
     EXPECT_FALSE(lock.IsHeld());
 
-    ::SetEvent(release);
+    ::SetEvent(release.get());
     EXPECT_TRUE(lock.Lock(10000));
     EXPECT_TRUE(lock.IsHeld());
     EXPECT_EQ(0u, holder.WaitExit());
     EXPECT_TRUE(lock.Unlock());
-    ::CloseHandle(release);
+    release.reset();
 }
 
 TEST(KernelLocks, MutexOfAHolderThatDiedStillLocks) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
+#include "foundation/Folders.h"
 #include "services/SettingsFolder.h"
 #include "tests/foundation/ScratchDir.h"
 
@@ -21,18 +23,18 @@ namespace initest {
 class RegValueGuard {
 public:
     RegValueGuard(const std::wstring& key, const std::wstring& name) : key_(key), name_(name) {
-        HKEY k = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+        UniqueRegKey k;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS) {
             DWORD type = 0, bytes = 0;
-            if (RegQueryValueExW(k, name_.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+            if (RegQueryValueExW(k.get(), name_.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
                 type == REG_SZ) {
                 std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 1, L'\0');
-                RegQueryValueExW(k, name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
+                RegQueryValueExW(k.get(), name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()),
                                  &bytes);
                 had_ = true;
                 old_ = buf.data();
             }
-            RegCloseKey(k);
+            k.reset();
         }
     }
     ~RegValueGuard() {
@@ -46,10 +48,10 @@ public:
 
     void Set(const std::wstring& value) const { SetValue(key_, name_, value); }
     void Delete() const {
-        HKEY k = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
-            RegDeleteValueW(k, name_.c_str());
-            RegCloseKey(k);
+        UniqueRegKey k;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_SET_VALUE, k.put()) == ERROR_SUCCESS) {
+            RegDeleteValueW(k.get(), name_.c_str());
+            k.reset();
         }
     }
 
@@ -60,37 +62,38 @@ private:
 
 public:
     static void SetValue(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
-        HKEY k = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
+        UniqueRegKey k;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(),
                             nullptr) != ERROR_SUCCESS)
             return;
-        RegSetValueExW(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+        RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(k);
+        k.reset();
     }
 };
 
 // The REG_SZ value, or the text "<missing>".
 inline std::wstring ReadRegSz(const std::wstring& key, const std::wstring& name) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return L"<missing>";
+    UniqueRegKey k;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS)
+        return L"<missing>";
     DWORD type = 0, bytes = 0;
     std::wstring out = L"<missing>";
-    if (RegQueryValueExW(k, name.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(k.get(), name.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
         type == REG_SZ) {
         std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 1, L'\0');
-        RegQueryValueExW(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &bytes);
+        RegQueryValueExW(k.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &bytes);
         out = buf.data();
     }
-    RegCloseKey(k);
+    k.reset();
     return out;
 }
 
 inline void DeleteRegValue(const std::wstring& key, const std::wstring& name) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
-        RegDeleteValueW(k, name.c_str());
-        RegCloseKey(k);
+    UniqueRegKey k;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, k.put()) == ERROR_SUCCESS) {
+        RegDeleteValueW(k.get(), name.c_str());
+        k.reset();
     }
 }
 
@@ -103,20 +106,21 @@ inline std::wstring ProductKey() {
 
 // Removes the write stamps' mirror values that name files below `folder`.
 inline void ForgetMirror(const std::wstring& folder) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetStampRegKey(), 0, KEY_READ | KEY_SET_VALUE, &k) != ERROR_SUCCESS)
+    UniqueRegKey k;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetStampRegKey(), 0, KEY_READ | KEY_SET_VALUE, k.put()) !=
+        ERROR_SUCCESS)
         return;
     std::vector<std::wstring> doomed;
     std::vector<wchar_t> name(32768);
     for (DWORD i = 0;; ++i) {
         DWORD len = static_cast<DWORD>(name.size());
-        if (RegEnumValueW(k, i, name.data(), &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumValueW(k.get(), i, name.data(), &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         if (std::wstring(name.data(), len).find(folder) != std::wstring::npos)
             doomed.emplace_back(name.data(), len);
     }
-    for (const auto& n : doomed) RegDeleteValueW(k, n.c_str());
-    RegCloseKey(k);
+    for (const auto& n : doomed) RegDeleteValueW(k.get(), n.c_str());
+    k.reset();
 }
 
 // A scratch settings folder that every store of the product uses while this object lives.
@@ -174,11 +178,7 @@ inline std::wstring TempFolderLong() {
     return t;
 }
 
-inline std::wstring ProgramPath() {
-    wchar_t buf[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return buf;
-}
+inline std::wstring ProgramPath() { return GetModuleFilePath(nullptr); }
 
 inline std::wstring ProgramBase() {
     std::wstring p = ProgramPath();
@@ -249,17 +249,18 @@ inline HANDLE StartChild(const std::vector<std::wstring>& args, const std::wstri
     line.push_back(L'\0');
     if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return nullptr;
-    CloseHandle(pi.hThread);
+    const UniqueHandle thread(pi.hThread);
     return pi.hProcess;
 }
 
 // The child's exit code, or -1 when it could not be started or did not end within 60 s.
-inline int WaitChild(HANDLE h) {
-    if (!h) return -1;
+inline int WaitChild(HANDLE child) {
+    const UniqueHandle process(child);
+    if (!process) return -1;
+    const HANDLE h = process.get();
     DWORD code = static_cast<DWORD>(-1);
     if (WaitForSingleObject(h, 60000) != WAIT_OBJECT_0) TerminateProcess(h, 99);
     GetExitCodeProcess(h, &code);
-    CloseHandle(h);
     return static_cast<int>(code);
 }
 

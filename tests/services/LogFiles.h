@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
+
 namespace logfiles {
 
 // Temp\Temp\DbgDump of the common documents folder, found independently of the log writer.
@@ -39,16 +41,17 @@ inline std::wstring Stamp() {
 
 inline std::vector<BYTE> ReadBytes(const std::wstring& path) {
     std::vector<BYTE> out;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return out;
+    UniqueFile h(CreateFileW(path.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             0, nullptr));
+    if (!h) return out;
     LARGE_INTEGER size{};
-    GetFileSizeEx(h, &size);
+    GetFileSizeEx(h.get(), &size);
     out.resize(static_cast<size_t>(size.QuadPart));
     DWORD got = 0;
-    if (!out.empty()) ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
+    if (!out.empty()) ReadFile(h.get(), out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
     out.resize(got);
-    CloseHandle(h);
+    h.reset();
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "classlib/Geometry.h"
 #include "services/ProfileCache.h"
@@ -44,30 +45,31 @@ inline void RawIniWrite(const std::wstring& file, const wchar_t* section, const 
 
 // The file's text (UTF-16LE after its mark), for the layout of a value line.
 inline std::wstring IniFileText(const std::wstring& file) {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return L"";
-    std::vector<BYTE> bytes(GetFileSize(h, nullptr));
+    UniqueFile h(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    if (!h) return L"";
+    std::vector<BYTE> bytes(GetFileSize(h.get(), nullptr));
     DWORD got = 0;
-    if (!bytes.empty()) ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(h);
+    if (!bytes.empty()) ReadFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    h.reset();
     if (got < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return L"";
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (got - 2) / 2);
 }
 
 // Registry values read past the store: a REG_SZ text, or a REG_DWORD as decimal text.
 inline std::wstring RawReg(const std::wstring& path, const wchar_t* name) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return kMissing;
+    UniqueRegKey k;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS)
+        return kMissing;
     DWORD type = 0, cb = 0;
     std::wstring out = kMissing;
-    if (RegQueryValueExW(k, name, nullptr, &type, nullptr, &cb) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(k.get(), name, nullptr, &type, nullptr, &cb) == ERROR_SUCCESS) {
         std::vector<BYTE> data(cb + 4, 0);
-        RegQueryValueExW(k, name, nullptr, &type, data.data(), &cb);
+        RegQueryValueExW(k.get(), name, nullptr, &type, data.data(), &cb);
         if (type == REG_SZ) out = reinterpret_cast<const wchar_t*>(data.data());
         if (type == REG_DWORD) out = L"dword:" + std::to_wstring(*reinterpret_cast<const LONG*>(data.data()));
     }
-    RegCloseKey(k);
+    k.reset();
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
+
 namespace regstate {
 
 inline const std::wstring kMissing = L"missing";
@@ -20,14 +22,14 @@ inline std::wstring UniqueName(const wchar_t* what) {
 
 // A registry value as type and bytes, or "missing".
 inline std::wstring RegState(const std::wstring& key, const wchar_t* name) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS)
+    UniqueRegKey k;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS)
         return kMissing;
     DWORD type = 0, size = 0;
     std::wstring out = kMissing;
-    if (RegQueryValueExW(k, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(k.get(), name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
         std::vector<BYTE> data(size + 1);
-        RegQueryValueExW(k, name, nullptr, &type, data.data(), &size);
+        RegQueryValueExW(k.get(), name, nullptr, &type, data.data(), &size);
         out = L"type " + std::to_wstring(type) + L":";
         static const wchar_t hex[] = L"0123456789abcdef";
         for (DWORD i = 0; i < size; ++i) {
@@ -35,7 +37,7 @@ inline std::wstring RegState(const std::wstring& key, const wchar_t* name) {
             out += hex[data[i] & 15];
         }
     }
-    RegCloseKey(k);
+    k.reset();
     return out;
 }
 
@@ -54,18 +56,19 @@ inline std::wstring SzState(const std::wstring& text) {
 }
 
 inline bool RegKeyExists(const std::wstring& key) {
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
-    RegCloseKey(k);
+    UniqueRegKey k;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS)
+        return false;
+    k.reset();
     return true;
 }
 
 inline void RegSet(const std::wstring& key, const wchar_t* name, DWORD type, const void* data, DWORD size) {
-    HKEY k = nullptr;
+    UniqueRegKey k;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                             nullptr, &k, nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(k, name, 0, type, static_cast<const BYTE*>(data), size));
-    RegCloseKey(k);
+                                             nullptr, k.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(k.get(), name, 0, type, static_cast<const BYTE*>(data), size));
+    k.reset();
 }
 
 inline void RegSetText(const std::wstring& key, const wchar_t* name, DWORD type, const std::wstring& text) {

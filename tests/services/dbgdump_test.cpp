@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "foundation/FileAccess.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
+#include "services/ServiceReporting.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/services/ChildTests.h"
 #include "tests/services/LogFiles.h"
@@ -49,6 +51,8 @@ protected:
 const int kChildDone = 42;
 
 int RunChildIfAsked() {
+    // Runs before main: the services' reporting is put in place here.
+    InstallServiceReporting();
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::wstring mode = argv && argc == 2 ? argv[1] : L"";
@@ -103,11 +107,11 @@ TEST_F(DbgDumpTest, AnEmptyHourFileGetsTheMarkAndTheHeaderLineFirst) {
 
     // Put the other writers' records back in front of ours.
     if (moved) {
-        HANDLE h = CreateFileW(aside.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        UniqueFile h(CreateFileW(aside.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         DWORD put = 0;
-        if (h != INVALID_HANDLE_VALUE && fresh.size() > 2)
-            WriteFile(h, fresh.data() + 2, static_cast<DWORD>(fresh.size() - 2), &put, nullptr);
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        if (h.valid() && fresh.size() > 2)
+            WriteFile(h.get(), fresh.data() + 2, static_cast<DWORD>(fresh.size() - 2), &put, nullptr);
+        h.reset();
         DeleteFileW(path.c_str());
         MoveFileW(aside.c_str(), path.c_str());
     }
@@ -158,13 +162,13 @@ TEST_F(DbgDumpTest, ALockedLogFileDropsTheRecordAfterTheRetries) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::wstring name = HourFileName();
         const std::wstring mark = UniqueMark(L"locked");
-        HANDLE held = CreateFileW((WC() + L"\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        UniqueFile held(CreateFileW((WC() + L"\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_ALWAYS, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, held.get());
         ULONGLONG start = GetTickCount64();
         BOOL written = DbgDumpText(mark);
         ULONGLONG took = GetTickCount64() - start;
-        CloseHandle(held);
+        held.reset();
         if (name != HourFileName()) continue;  // the hour turned: try once more
         EXPECT_FALSE(written);
         EXPECT_LT(took, 10000u);
@@ -181,8 +185,9 @@ TEST_F(DbgDumpTest, AFolderThatCannotBeMadeCostsOneRecordAndNoMore) {
     const std::wstring aside = wc + L".aside" + std::to_wstring(GetCurrentProcessId());
     CreateFolderTreeWS(wc);
     if (!MoveFileW(wc.c_str(), aside.c_str())) GTEST_SKIP() << "the log folder is in use";
-    HANDLE blocker = CreateFileW(wc.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (blocker != INVALID_HANDLE_VALUE) CloseHandle(blocker);
+    // Only whether it could be made matters: the file stands in the folder's way, closed.
+    const HANDLE blocker =
+        UniqueFile(CreateFileW(wc.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)).get();
     int rc = RunChild(L"--nofolder-child");
     DeleteFileW(wc.c_str());
     MoveFileW(aside.c_str(), wc.c_str());
@@ -210,9 +215,9 @@ TEST_F(DbgDumpTest, OldTextFilesOfBothLogFoldersGoWhenTheFirstWriterEnds) {
     for (const std::wstring& folder : {DumpFolder(), WC()})
         for (const auto& c : cases) {
             std::wstring p = folder + tag + c.suffix;
-            HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            ASSERT_NE(INVALID_HANDLE_VALUE, h);
-            CloseHandle(h);
+            UniqueFile h(CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
+            h.reset();
             ASSERT_TRUE(SetModifiedFromNow(p, -c.days * 86400.0));
             if (c.readOnly) SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_READONLY);
             made.push_back(p);
@@ -228,39 +233,4 @@ TEST_F(DbgDumpTest, OldTextFilesOfBothLogFoldersGoWhenTheFirstWriterEnds) {
         SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(p.c_str());
     }
-}
-
-// A module loaded from a folder deeper than MAX_PATH (the extension's DLL, as the shell could
-// load it from anywhere) gets its whole path, so that it is still known as a DLL.
-TEST(GetModuleFilePath, AModuleInADeepFolderGetsItsWholePath) {
-    std::wstring self = ThisProgramPath();
-    self = self.substr(0, self.rfind(L'\\'));
-    const std::wstring dll = self.substr(0, self.rfind(L'\\')) + L"\\thumbext\\server\\Parvexon.dll";
-    if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no " << dll;
-    ScratchDir dir(L"deep_module");
-    std::wstring folder = dir.path();
-    while (folder.size() < MAX_PATH + 40) {
-        folder += L"\\" + std::wstring(60, L'd');
-        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
-    }
-    const std::wstring copy = folder + L"\\deep_copy.dll";
-    ASSERT_TRUE(CopyFileW(dll.c_str(), (L"\\\\?\\" + copy).c_str(), FALSE));
-    HMODULE module = LoadLibraryW((L"\\\\?\\" + copy).c_str());
-    ASSERT_NE(nullptr, module);
-    const std::wstring got = GetModuleFilePath(module);
-    FreeLibrary(module);
-    EXPECT_EQ(L"dll", GetExtensionLowerWS(got)) << got;
-    EXPECT_NE(std::wstring::npos, got.find(L"deep_copy.dll")) << got;
-    DeleteFileW((L"\\\\?\\" + copy).c_str());
-    for (std::wstring f = folder; f.size() > dir.path().size(); f = f.substr(0, f.rfind(L'\\')))
-        RemoveDirectoryW((L"\\\\?\\" + f).c_str());
-}
-
-TEST(GetModuleFilePath, NamesTheProgramOrTheGivenModule) {
-    wchar_t exe[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    EXPECT_EQ(std::wstring(exe), GetModuleFilePath());
-    std::wstring k = GetModuleFilePath(GetModuleHandleW(L"kernel32.dll"));
-    ASSERT_GE(k.size(), 12u);
-    EXPECT_EQ(0, _wcsicmp(k.substr(k.size() - 12).c_str(), L"kernel32.dll"));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "classlib/Gdi.h"
 #include "services/Draw3D.h"
@@ -47,16 +48,15 @@ public:
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        m_bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_bitmap.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
         m_bits = static_cast<DWORD*>(bits);
         dc.CreateCompatibleDC(nullptr);
-        m_old = dc.SelectObject(m_bitmap);
+        m_old = dc.SelectObject(m_bitmap.get());
         Clear();
     }
     ~Canvas() {
         dc.SelectObject(m_old);
         dc.DeleteDC();
-        DeleteObject(m_bitmap);
     }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -81,7 +81,7 @@ public:
 
 private:
     int m_width, m_height;
-    HBITMAP m_bitmap = nullptr;
+    UniqueGdi<HBITMAP> m_bitmap;
     HBITMAP m_old = nullptr;
     DWORD* m_bits = nullptr;
 };
@@ -180,13 +180,14 @@ public:
 
     // HKCU\Software\<registry key>\<store>\GDIPlus "UseGDIPlus"
     void Set(const std::wstring& store, DWORD value) {
-        HKEY k = nullptr;
+        UniqueRegKey k;
         const std::wstring key = path_ + L"\\" + store + L"\\GDIPlus";
-        ASSERT_EQ(
-            RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-        RegSetValueExW(k, L"UseGDIPlus", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-        RegCloseKey(k);
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, k.put(),
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(k.get(), L"UseGDIPlus", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
+        k.reset();
     }
     // The application's registry key: the path below "Software\".
     std::wstring AppKey() const { return path_.substr(wcslen(L"Software\\")); }
@@ -583,7 +584,7 @@ TEST_F(Draw3DChild, ShutDownFromAnotherThreadNeverBreaksADrawing) {
         std::atomic<bool> stop{false};
         std::atomic<int> shutDowns{0};
     } shared;
-    HANDLE thread = CreateThread(
+    UniqueHandle thread(CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
             auto* s = static_cast<Shared*>(p);
@@ -594,8 +595,8 @@ TEST_F(Draw3DChild, ShutDownFromAnotherThreadNeverBreaksADrawing) {
             }
             return 0;
         },
-        &shared, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
+        &shared, 0, nullptr));
+    ASSERT_NE(thread.get(), nullptr);
     int bad = 0;
     const ULONGLONG until = GetTickCount64() + 1500;
     int drawings = 0;
@@ -606,8 +607,8 @@ TEST_F(Draw3DChild, ShutDownFromAnotherThreadNeverBreaksADrawing) {
         ++drawings;
     }
     shared.stop = true;
-    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-    CloseHandle(thread);
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
+    thread.reset();
     EXPECT_EQ(bad, 0) << "of " << drawings << " drawings";
     EXPECT_GT(shared.shutDowns.load(), 0);
 }

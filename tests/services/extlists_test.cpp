@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "foundation/Escape.h"
 #include "services/ExtLists.h"
 #include "services/RollBack.h"
@@ -282,11 +283,11 @@ TEST_F(HandlerKeysTest, WriterRefusesNamesThatAreNoPlainExtension) {
 
 // A registry write that fails is reported: a volatile key cannot hold the lasting ShellEx key.
 TEST_F(HandlerKeysTest, WriterReportsAFailedWrite) {
-    HKEY k = nullptr;
+    UniqueRegKey k;
     ASSERT_EQ(ERROR_SUCCESS,
               RegCreateKeyExW(HKEY_CURRENT_USER, (L"Software\\Classes\\." + ext_).c_str(), 0, nullptr,
-                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &k, nullptr));
-    RegCloseKey(k);
+                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, k.put(), nullptr));
+    k.reset();
     CountedJournal journal;
     EXPECT_FALSE(SetExtensionHandlers(journal, TRUE, ext_.c_str()));
     EXPECT_FALSE(RegKeyExists(Key(kThumbnailId)));

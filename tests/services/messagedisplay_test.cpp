@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "classlib/CWnd.h"
 #include "services/Message.h"
 #include "services/MessageDisplay.h"
 #include "tests/services/ChildTests.h"
 #include "tests/services/CountingReporter.h"
+#include "tests/support/MainWindowApp.h"
 
 namespace {
 
@@ -29,54 +31,8 @@ void PassThrottle() { Sleep(150); }
 
 // ---- real windows ----
 
-void Pump(DWORD ms) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    } while (GetTickCount64() < until);
-}
-
-// An application object whose main window is a shown top-level window titled "Main Caption",
-// optionally with a child of the status-bar id (a real status bar, or another kind of window).
-class MainWindowApp {
-public:
-    explicit MainWindowApp(const wchar_t* childClass) : app(L"MsgDisplayTest") {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = L"VelMsgDisplayMain";
-        RegisterClassW(&wc);
-        main.Attach(CreateWindowExW(0, wc.lpszClassName, L"Main Caption", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                    10, 10, 640, 300, nullptr, nullptr, wc.hInstance, nullptr));
-        app.m_pMainWnd = &main;
-        if (childClass) {
-            child = CreateWindowExW(0, childClass, L"", WS_CHILD | WS_VISIBLE, 0, 200, 400, 24, main.m_hWnd,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressStatusBarId)),
-                                    wc.hInstance, nullptr);
-        }
-        main.UpdateWindow();
-        Pump(300);
-    }
-    ~MainWindowApp() { app.m_pMainWnd = nullptr; }
-    MainWindowApp(const MainWindowApp&) = delete;
-    MainWindowApp& operator=(const MainWindowApp&) = delete;
-
-    std::wstring Caption() const {
-        CString s;
-        main.GetWindowText(s);
-        return s.GetString();
-    }
-
-    CWinApp app;
-    CWnd main;
-    HWND child = nullptr;
-};
+using mainwindow::MainWindowApp;
+using mainwindow::Pump;
 
 std::wstring PaneText(HWND bar) {
     const LRESULT len = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, 0, 0));
@@ -98,7 +54,7 @@ bool Greenish(COLORREF c) { return GetGValue(c) > GetRValue(c) + 40 && GetGValue
 // the whole suite: taking a shown window down costs the platform seconds.
 class ProgressCaption : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { window_ = new MainWindowApp(nullptr); }
+    static void SetUpTestSuite() { window_ = new MainWindowApp(L"Main Caption"); }
     static void TearDownTestSuite() {
         delete window_;
         window_ = nullptr;
@@ -243,7 +199,7 @@ TEST_F(ProgressCaption, NothingWithoutMainWindow) {
     struct Result {
         BOOL caption = -1, statusBar = -1, show = -1;
     } result;
-    HANDLE t = CreateThread(
+    UniqueHandle t(CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
             auto* res = static_cast<Result*>(p);
@@ -254,10 +210,10 @@ TEST_F(ProgressCaption, NothingWithoutMainWindow) {
             res->show = r.Show();
             return 0;
         },
-        &result, 0, nullptr);
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
-    CloseHandle(t);
+        &result, 0, nullptr));
+    ASSERT_NE(t.get(), nullptr);
+    ASSERT_EQ(WaitForSingleObject(t.get(), 10000), WAIT_OBJECT_0);
+    t.reset();
     EXPECT_FALSE(result.caption);
     EXPECT_FALSE(result.statusBar);
     EXPECT_TRUE(result.show);
@@ -286,7 +242,7 @@ TEST_F(ProgressStatusBarChild, PaneTextBarAndClearing) {
     if (kind_ != L"statusbar") GTEST_SKIP();
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
-    MainWindowApp w(STATUSCLASSNAMEW);
+    MainWindowApp w(L"Main Caption", STATUSCLASSNAMEW);
     ASSERT_NE(w.child, nullptr);
     {
         MessageMFC r(L"読込中", 100);
@@ -321,7 +277,7 @@ TEST_F(ProgressStatusBarChild, PaneTextBarAndClearing) {
 // less 3 pixels above and below, hold the pane; the bar fills the right half of that.
 TEST_F(ProgressStatusBarChild, ClientAreaWithoutPanes) {
     if (kind_ != L"plain") GTEST_SKIP();
-    MainWindowApp w(L"STATIC");
+    MainWindowApp w(L"Main Caption", L"STATIC");
     ASSERT_NE(w.child, nullptr);
     // Client 400 x 24: pane (1, 3, 299, 20); bar area from x 150, 149 wide; bar rows 6 to 15.
     struct Row {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "services/Profile.h"
 #include "services/ProfileCache.h"
@@ -324,14 +325,14 @@ std::wstring AllDumpText() {
     const std::wstring folder = std::wstring(docs) + L"\\Temp\\Temp\\DbgDump\\WC\\";
     std::wstring all;
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"*.txt").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return all;
+    UniqueFindFile h(FindFirstFileW((folder + L"*.txt").c_str(), &fd));
+    if (!h) return all;
     do {
         std::vector<BYTE> bytes = ScratchDir::Read(folder + fd.cFileName);
         if (bytes.size() >= 2)
             all.append(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+    } while (FindNextFileW(h.get(), &fd));
+    h.reset();
     return all;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "foundation/Folders.h"
 #include "services/Env.h"
@@ -34,10 +35,10 @@ namespace {
 //   writer-id RESULT             writes this program's writer id.
 int ChildMain(const std::vector<std::wstring>& args) {
     if (args[0] == L"construct" && args.size() == 4) {
-        HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, args[3].c_str());
+        UniqueHandle go(OpenEventW(SYNCHRONIZE, FALSE, args[3].c_str()));
         if (go) {
-            WaitForSingleObject(go, 30000);
-            CloseHandle(go);
+            WaitForSingleObject(go.get(), 30000);
+            go.reset();
         }
         int moved = 0;
         for (int i = 0, n = _wtoi(args[2].c_str()); i < n; ++i) {
@@ -86,11 +87,11 @@ void WriteUtf16File(const std::wstring& path, const std::wstring& text) {
 std::vector<std::wstring> FilesLike(const std::wstring& folder, const std::wstring& pattern) {
     std::vector<std::wstring> out;
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return out;
+    UniqueFindFile h(FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd));
+    if (!h) return out;
     do out.push_back(fd.cFileName);
-    while (FindNextFileW(h, &fd));
-    FindClose(h);
+    while (FindNextFileW(h.get(), &fd));
+    h.reset();
     return out;
 }
 
@@ -219,8 +220,8 @@ TEST_F(ProfileIniTest, WriteTestUnderThreadsAndProcesses) {
     if (SecondCodePageRun()) GTEST_SKIP() << "does not depend on the code page";
     const std::wstring path = dir_ / L"shared.ini";
     const std::wstring eventName = L"VelIniGo" + std::to_wstring(GetCurrentProcessId());
-    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
-    ASSERT_NE(nullptr, go);
+    UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    ASSERT_NE(nullptr, go.get());
     const int loops = 25;
     std::vector<HANDLE> children;
     for (int i = 0; i < 3; ++i)
@@ -229,17 +230,17 @@ TEST_F(ProfileIniTest, WriteTestUnderThreadsAndProcesses) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&] {
-            WaitForSingleObject(go, 30000);
+            WaitForSingleObject(go.get(), 30000);
             for (int i = 0; i < loops; ++i) {
                 ProfileINI ini(path.c_str());
                 if (ini.GetFileName().str() != path) ++moved;
             }
         });
     Sleep(300);  // the children are waiting by now
-    SetEvent(go);
+    SetEvent(go.get());
     for (auto& t : threads) t.join();
     for (HANDLE h : children) EXPECT_EQ(0, WaitChild(h));
-    CloseHandle(go);
+    go.reset();
     EXPECT_EQ(0, moved.load());
 }
 

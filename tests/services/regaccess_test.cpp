@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "services/RegAccess.h"
 #include "tests/services/RegStateSupport.h"
 
@@ -75,16 +76,17 @@ protected:
     };
     Raw RawGet(const std::wstring& name, const std::wstring& sub = L"") const {
         Raw r;
-        HKEY k = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, Path(sub).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return r;
+        UniqueRegKey k;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, Path(sub).c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS)
+            return r;
         DWORD cb = 0;
-        if (RegQueryValueExW(k, name.c_str(), nullptr, &r.type, nullptr, &cb) == ERROR_SUCCESS) {
+        if (RegQueryValueExW(k.get(), name.c_str(), nullptr, &r.type, nullptr, &cb) == ERROR_SUCCESS) {
             r.bytes.resize(cb);
-            r.found =
-                RegQueryValueExW(k, name.c_str(), nullptr, &r.type, r.bytes.data(), &cb) == ERROR_SUCCESS;
+            r.found = RegQueryValueExW(k.get(), name.c_str(), nullptr, &r.type, r.bytes.data(), &cb) ==
+                      ERROR_SUCCESS;
             r.bytes.resize(cb);
         }
-        RegCloseKey(k);
+        k.reset();
         return r;
     }
 
@@ -101,10 +103,10 @@ TEST_F(RegAccessTest, FailuresLeaveTheirExactText) {
     RawSetSz(L"Text", L"abc");
     RawSetDword(L"Number", 7);
     RawSet(L"Expand", REG_EXPAND_SZ, L"%TEMP%", 14);
-    HKEY made = nullptr;
+    UniqueRegKey made;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, Path(L"Parent\\Child\\Grandchild").c_str(), 0,
-                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr));
-    RegCloseKey(made);
+                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, made.put(), nullptr));
+    made.reset();
 
     RegAccess reg;
     const std::wstring missing = Path(L"Missing");

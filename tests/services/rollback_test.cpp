@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "services/Profile.h"
 #include "services/RollBack.h"
@@ -317,11 +318,11 @@ TEST_F(RollBackTest, TypedWritesAreUndoneWithAllTheirKeys) {
     GetPrivateProfileStringW(kSection, nullptr, L"", keys, 4096, IniFile().c_str());
     EXPECT_EQ(std::wstring(L"keep"), std::wstring(keys));
     DWORD values = 99;
-    HKEY k = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, base_.c_str(), 0, KEY_READ, &k));
-    RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+    UniqueRegKey k;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, base_.c_str(), 0, KEY_READ, k.put()));
+    RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
                      nullptr, nullptr);
-    RegCloseKey(k);
+    k.reset();
     EXPECT_EQ(0u, values);
 }
 

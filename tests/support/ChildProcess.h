@@ -6,12 +6,11 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
+#include "foundation/Folders.h"
+
 // The path of this test program.
-inline std::wstring ThisProgramPath() {
-    wchar_t buf[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return buf;
-}
+inline std::wstring ThisProgramPath() { return GetModuleFilePath(nullptr); }
 
 // Runs the command line (the program, quoted, then its arguments) and answers its exit code:
 // -1 when it could not be started or did not end within timeoutMs (it is then ended).
@@ -21,12 +20,11 @@ inline int RunAndWait(std::wstring commandLine, DWORD timeoutMs = 60000) {
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return -1;
+    const UniqueHandle process(pi.hProcess), thread(pi.hThread);
     DWORD rc = static_cast<DWORD>(-1);
     if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
         GetExitCodeProcess(pi.hProcess, &rc);
     else
         TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     return static_cast<int>(rc);
 }

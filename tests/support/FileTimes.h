@@ -5,15 +5,17 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
+
 // To `ticks` (100 ns units since 1601, UTC); false when the path cannot be opened or the time
 // not set.
 inline bool SetModifiedTicks(const std::wstring& path, ULONGLONG ticks) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    UniqueFile h(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return false;
     const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    const bool set = SetFileTime(h, nullptr, nullptr, &ft) != FALSE;
-    CloseHandle(h);
+    const bool set = SetFileTime(h.get(), nullptr, nullptr, &ft) != FALSE;
+    h.reset();
     return set;
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
 #include "tests/support/ByteFixtures.h"
 
 inline Bytes Utf16LE(const std::wstring& s) {
@@ -31,14 +32,14 @@ inline Bytes Utf16BE(const std::wstring& s) {
 // megabyte at a time so that the test itself stays small.
 inline void WriteBig(const std::wstring& file, const std::string& prefix, const std::string& piece,
                      size_t total) {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    UniqueFile h(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
     DWORD put = 0;
-    WriteFile(h, prefix.data(), static_cast<DWORD>(prefix.size()), &put, nullptr);
+    WriteFile(h.get(), prefix.data(), static_cast<DWORD>(prefix.size()), &put, nullptr);
     std::string block;
     while (block.size() < (1u << 20)) block += piece;
     block.resize((1u << 20) / piece.size() * piece.size());
     for (size_t done = prefix.size(); done < total; done += block.size())
-        ASSERT_TRUE(WriteFile(h, block.data(), static_cast<DWORD>(block.size()), &put, nullptr));
-    CloseHandle(h);
+        ASSERT_TRUE(WriteFile(h.get(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr));
+    h.reset();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/GdiObjects.h"
 #include "tests/thumbext/EmfRecords.h"
 
@@ -33,10 +34,10 @@ struct Picture {
 
 inline Picture Read(const std::wstring& path) {
     Picture p;
-    HENHMETAFILE h = GetEnhMetaFileW(path.c_str());
+    UniqueEmf h(GetEnhMetaFileW(path.c_str()));
     if (!h) return p;
-    const std::vector<BYTE> bits = emfrec::Bits(h);
-    DeleteEnhMetaFile(h);
+    const std::vector<BYTE> bits = emfrec::Bits(h.get());
+    h.reset();
     p.bytes = bits.size();
     const auto recs = emfrec::Split(bits);
     for (const auto& t : emfrec::Texts(recs)) p.texts.push_back({t.at.x, t.at.y, t.text});

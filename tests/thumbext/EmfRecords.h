@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
+
 namespace emfrec {
 
 // The picture's bytes as the file holds them.
@@ -36,10 +38,10 @@ inline std::vector<std::vector<BYTE>> Records(HENHMETAFILE h) { return Split(Bit
 
 // Every record of the picture, each as its bytes; empty when the file is no EMF.
 inline std::vector<std::vector<BYTE>> Records(const std::wstring& path) {
-    HENHMETAFILE h = GetEnhMetaFileW(path.c_str());
+    UniqueEmf h(GetEnhMetaFileW(path.c_str()));
     if (!h) return {};
-    auto out = Records(h);
-    DeleteEnhMetaFile(h);
+    auto out = Records(h.get());
+    h.reset();
     return out;
 }
 
@@ -106,12 +108,12 @@ inline ENHMETAHEADER Header(const std::wstring& path) {
 // The file's first n bytes (fewer when it is shorter; none when it is missing).
 inline std::vector<BYTE> Head(const std::wstring& path, size_t n) {
     std::vector<BYTE> out(n);
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {};
+    UniqueFile h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    if (!h) return {};
     DWORD got = 0;
-    if (n) ReadFile(h, out.data(), static_cast<DWORD>(n), &got, nullptr);
-    CloseHandle(h);
+    if (n) ReadFile(h.get(), out.data(), static_cast<DWORD>(n), &got, nullptr);
+    h.reset();
     out.resize(got);
     return out;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
 #include "tests/foundation/ScratchDir.h"
@@ -170,14 +171,14 @@ TEST_F(DocTest, MissingOrEmptyFileIsNotOpened) {
     const std::wstring empty = dir_ / L"empty.txt";
     ScratchDir::Write(empty, Bytes());
     // Held without sharing: an open would retry for ten seconds before it gave up.
-    HANDLE hold = CreateFileW(empty.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, hold);
+    UniqueFile hold(CreateFileW(empty.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, hold.get());
     BDocText doc;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(doc.LoadFile(empty.c_str()));
     EXPECT_FALSE(doc.LoadFile((dir_ / L"missing.txt").c_str()));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    CloseHandle(hold);
+    hold.reset();
 }
 
 TEST_F(DocTest, FailedReadIsReportedAndLeavesTheDocumentEmpty) {

@@ -15,7 +15,6 @@
 #include "tests/support/FileTimes.h"
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/picture/CachePath.h"
-#include "thumbext/picture/ExtHelpers.h"
 
 using initest::ChildDispatch;
 using initest::RunChild;

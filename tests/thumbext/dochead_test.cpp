@@ -4,6 +4,7 @@
 // test-code-pages: both
 #include <gtest/gtest.h>
 
+#include "classlib/Handles.h"
 #include "tests/support/ByteFixtures.h"
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 
 #include "foundation/Encoding.h"
 #include "tests/foundation/ScratchDir.h"
+#include "tests/support/FileTimes.h"
 #include "thumbext/infotip/DocHead.h"
 #include "thumbext/picture/ReadLimit.h"
 
@@ -277,20 +279,20 @@ TEST_F(DocHeadFiles, UnreadableFilesAnswerAtOnce) {
     EXPECT_TRUE(ReadHead(held.c_str(), 10).empty());
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(1));
-    lock.Release();
+    lock.Close();
     EXPECT_EQ(8, DetectTextEncodingFile(held.c_str()));
 }
 
 // Puts `bytes` at `offset` of an existing file.
 void WriteAt(const std::wstring& path, LONGLONG offset, const Bytes& bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    UniqueFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
     LARGE_INTEGER at;
     at.QuadPart = offset;
     DWORD put = 0;
-    EXPECT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN));
-    EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
-    CloseHandle(h);
+    EXPECT_TRUE(SetFilePointerEx(h.get(), at, nullptr, FILE_BEGIN));
+    EXPECT_TRUE(WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+    h.reset();
 }
 
 // Only the first kThumbReadLimit bytes are judged, however large the file.
@@ -318,6 +320,57 @@ TEST_F(DocHeadFiles, LargeFilesAreJudgedByTheirFirstBytes) {
         EXPECT_EQ(c.code, DetectTextEncoding(path.c_str())) << c.size << " " << c.pairAt;
         DeleteFileW(path.c_str());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An encoding once found is given again while the file's path, size and time stay; a file that
+// changes is judged afresh, and a file just written or one that cannot be read is not kept.
+TEST_F(DocHeadFiles, RememberedEncodingsFollowTheFile) {
+    ForgetRememberedEncodings();
+    const std::wstring path = Put(L"kept.txt", kUtf8Words);
+    ASSERT_TRUE(SetModifiedFromNow(path, -3600));
+    EXPECT_EQ(kEncUtf8, DetectTextEncoding(path.c_str()));
+    EXPECT_EQ(1u, RememberedEncodingCount());
+    EXPECT_EQ(kEncUtf8, DetectTextEncoding(path.c_str()));
+    EXPECT_EQ(1u, RememberedEncodingCount());
+
+    // Other bytes of the same size at another time, then of another size at that time.
+    const Bytes sjis = B({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA, 0x20, 0x20, 0x20});
+    ASSERT_EQ(kUtf8Words.size(), sjis.size());
+    ScratchDir::Write(path, sjis);
+    ASSERT_TRUE(SetModifiedFromNow(path, -1800));
+    EXPECT_EQ(kEncSjis, DetectTextEncoding(path.c_str()));
+    ScratchDir::Write(path, B({'a', 'b', 'c'}));
+    ASSERT_TRUE(SetModifiedFromNow(path, -1800));
+    EXPECT_EQ(kEncAscii, DetectTextEncoding(path.c_str()));
+
+    // The mark's flag comes back with the code.
+    const std::wstring marked = Put(L"marked.txt", B({0xEF, 0xBB, 0xBF, 'a'}));
+    ASSERT_TRUE(SetModifiedFromNow(marked, -3600));
+    for (int round = 0; round < 2; ++round) {
+        BOOL fromMark = FALSE;
+        EXPECT_EQ(kEncUtf8, DetectTextEncoding(marked.c_str(), &fromMark));
+        EXPECT_TRUE(fromMark) << round;
+    }
+
+    // Just written: judged every time, never kept.
+    ForgetRememberedEncodings();
+    const std::wstring fresh = Put(L"fresh.txt", kSjisWords);
+    EXPECT_EQ(kEncSjis, DetectTextEncoding(fresh.c_str()));
+    EXPECT_EQ(0u, RememberedEncodingCount());
+
+    // Held by another program without sharing: not read, so nothing is kept for it.
+    ASSERT_TRUE(SetModifiedFromNow(fresh, -3600));
+    HANDLE lock = CreateFileW(fresh.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    DetectTextEncoding(fresh.c_str());
+    EXPECT_EQ(0u, RememberedEncodingCount());
+    CloseHandle(lock);
+    EXPECT_EQ(kEncSjis, DetectTextEncoding(fresh.c_str()));
+    EXPECT_EQ(1u, RememberedEncodingCount());
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "classlib/Handles.h"
 #include "foundation/Folders.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/thumbext/TempRedirect.h"
@@ -17,18 +19,18 @@
 namespace {
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, f.get());
     DWORD n = 0;
-    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(f);
+    WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    f.reset();
 }
 
 void WriteEmf(const std::wstring& path) {
     HDC dc = CreateEnhMetaFileW(nullptr, path.c_str(), nullptr, nullptr);
     ASSERT_NE(nullptr, dc);
     Rectangle(dc, 10, 10, 200, 120);
-    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+    const UniqueEmf recorded(CloseEnhMetaFile(dc));
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -140,11 +142,11 @@ TEST_F(DocIBChoice, AnUnreadableDocumentGetsNoCachePictureUntilItCanBeRead) {
     for (const wchar_t* name : {L"locked.txt", L"locked.csv"}) {
         const std::wstring doc = Doc(name);
         WriteBytes(doc, "x,1\r\ny,2\r\n");
-        HANDLE lock = CreateFileW(doc.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+        UniqueFile lock(CreateFileW(doc.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, lock.get());
         EXPECT_EQ(L"", Choose(doc)) << name;
         EXPECT_FALSE(Exists(Cache(doc))) << name;
-        CloseHandle(lock);
+        lock.reset();
         EXPECT_EQ(Cache(doc), Choose(doc)) << name;
         EXPECT_TRUE(Exists(Cache(doc))) << name;
     }
@@ -159,16 +161,76 @@ TEST_F(DocIBChoice, BitmapsHaveTheRequestedSizeAndAMissingDocumentHasNone) {
     } cases[] = {{{0, 0}, 600, 600}, {{96, 48}, 96, 48}, {{16, 16}, 16, 16}};
     for (const auto& c : cases) {
         DocIB ib(CString(doc.c_str()));
-        HBITMAP bmp = ib.GetBitmap(&c.ask);
-        ASSERT_NE(nullptr, bmp);
+        UniqueGdi<HBITMAP> bmp(ib.GetBitmap(&c.ask));
+        ASSERT_NE(nullptr, bmp.get());
         BITMAP bm{};
-        GetObjectW(bmp, sizeof(bm), &bm);
+        GetObjectW(bmp.get(), sizeof(bm), &bm);
         EXPECT_EQ(c.w, bm.bmWidth);
         EXPECT_EQ(c.h, bm.bmHeight);
-        DeleteObject(bmp);
+        bmp.reset();
     }
     DocIB missing(CString((docs_.path() + L"\\gone.csv").c_str()));
     SIZE size{0, 0};
     EXPECT_EQ(nullptr, missing.GetBitmap(&size));
     EXPECT_EQ(nullptr, missing.GetFileIcon(32));
+}
+
+namespace {
+
+// The 32-bit pixels of a bitmap, top row first.
+std::vector<DWORD> Pixels(HBITMAP bmp) {
+    BITMAP bm{};
+    GetObjectW(bmp, sizeof(bm), &bm);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = -bm.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> px(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bmp, 0, bm.bmHeight, px.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    return px;
+}
+
+std::vector<DWORD> ThumbnailPixels(const std::wstring& doc, SIZE size) {
+    DocIB ib(CString(doc.c_str()));
+    HBITMAP bmp = ib.GetBitmap(&size);
+    if (!bmp) return {};
+    std::vector<DWORD> px = Pixels(bmp);
+    DeleteObject(bmp);
+    return px;
+}
+
+}  // namespace
+
+// A background drawn before is given again pixel for pixel; each encoding keeps its own frame,
+// and the memory of backgrounds stays bounded however many sizes are asked for.
+TEST_F(DocIBChoice, RememberedBackgroundsGiveTheSamePixels) {
+    const std::wstring utf8 = Doc(L"u.txt"), sjis = Doc(L"s.txt");
+    WriteBytes(utf8, "line \xE6\x97\xA5\xE6\x9C\xAC\r\n");
+    WriteBytes(sjis, "line \x93\xFA\x96\x7B\r\n");
+    for (SIZE size : {SIZE{0, 0}, SIZE{96, 64}}) {
+        ForgetThumbnailBackgrounds();
+        const std::vector<DWORD> drawn = ThumbnailPixels(utf8, size);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn, ThumbnailPixels(utf8, size)) << size.cx;
+        EXPECT_EQ(drawn, ThumbnailPixels(utf8, size)) << size.cx;
+
+        ForgetThumbnailBackgrounds();
+        const std::vector<DWORD> other = ThumbnailPixels(sjis, size);
+        EXPECT_EQ(other, ThumbnailPixels(sjis, size)) << size.cx;
+        // The top-left pixel lies on the encoding frame.
+        ASSERT_FALSE(other.empty());
+        EXPECT_NE(drawn[0], other[0]);
+        EXPECT_EQ(drawn, ThumbnailPixels(utf8, size)) << size.cx;
+    }
+    for (int side = 20; side < 60; ++side) {
+        DocIB ib(CString(utf8.c_str()));
+        const SIZE size{side, side};
+        DeleteObject(ib.GetBitmap(&size));
+    }
+    EXPECT_LE(RememberedBackgroundCount(), 16u);
 }

@@ -16,6 +16,8 @@
 #include "tests/foundation/ScratchDir.h"
 #include "tests/services/IniTestSupport.h"
 #include "tests/services/ProfileTestSupport.h"
+#include "tests/support/FileTimes.h"
+#include "thumbext/document/DocKind.h"
 #include "thumbext/picture/ExtSettings.h"
 
 using namespace profiletest;
@@ -210,6 +212,42 @@ TEST(ProductInt, ReadsTheProductStoreOfTheSettingsFolder) {
     EXPECT_EQ(0, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 1));
     RawIniWrite(file, L"DocIB", L"MakeTitleMF", L"12");
     EXPECT_EQ(12, ReadProductInt(L"DocIB", L"MakeTitleMF", 0));
+}
+
+// Values and extension lists kept between calls show every change of the file at once: one
+// written just now, and one of the same size written at another (settled) time.
+TEST(ProductInt, KeptValuesAndListsFollowTheFile) {
+    initest::SettingsFolderOverride settings(L"prodkept");
+    const std::wstring file = settings / L"Velmora.ini";
+    RawIniWrite(file, L"Draw", L"MetaFile_Draw_UseBounds", L"5");
+    RawIniWrite(file, L"DocIB", L"File_C_SV_Ext", L"abc\\r\\n");
+    ProfileCache::FlushNow(0);
+    EXPECT_EQ(5, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 1));
+    EXPECT_TRUE(IsCsvKind(L"C:\\docs\\x.abc"));
+    EXPECT_FALSE(IsCsvKind(L"C:\\docs\\x.abd"));
+
+    RawIniWrite(file, L"Draw", L"MetaFile_Draw_UseBounds", L"6");
+    RawIniWrite(file, L"DocIB", L"File_C_SV_Ext", L"abd\\r\\n");
+    ProfileCache::FlushNow(0);
+    EXPECT_EQ(6, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 1));
+    EXPECT_FALSE(IsCsvKind(L"C:\\docs\\x.abc"));
+    EXPECT_TRUE(IsCsvKind(L"C:\\docs\\x.abd"));
+
+    // Settled: the file's time an hour back, read twice (the second from what was kept), then
+    // the same sizes written at another settled time.
+    ASSERT_TRUE(SetModifiedFromNow(file, -3600));
+    EXPECT_EQ(6, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 1));
+    EXPECT_TRUE(IsCsvKind(L"C:\\docs\\x.abd"));
+    ASSERT_TRUE(SetModifiedFromNow(file, -3600));
+    EXPECT_EQ(6, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 1));
+    EXPECT_TRUE(IsCsvKind(L"C:\\docs\\x.abd"));
+    RawIniWrite(file, L"Draw", L"MetaFile_Draw_UseBounds", L"7");
+    RawIniWrite(file, L"DocIB", L"File_C_SV_Ext", L"abe\\r\\n");
+    ProfileCache::FlushNow(0);
+    ASSERT_TRUE(SetModifiedFromNow(file, -1800));
+    EXPECT_EQ(7, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 1));
+    EXPECT_TRUE(IsCsvKind(L"C:\\docs\\x.abe"));
+    EXPECT_FALSE(IsCsvKind(L"C:\\docs\\x.abd"));
 }
 
 TEST(ProfileCacheEntry, DefaultEntryIsEmptyWithValueMinusOne) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/Gdi.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
@@ -36,13 +37,12 @@ namespace {
 
 std::wstring DescriptionOf(const std::wstring& file) {
     std::wstring d;
-    if (HENHMETAFILE h = GetEnhMetaFileW(file.c_str())) {
-        const UINT n = GetEnhMetaFileDescriptionW(h, 0, nullptr);
+    if (const UniqueEmf h{GetEnhMetaFileW(file.c_str())}) {
+        const UINT n = GetEnhMetaFileDescriptionW(h.get(), 0, nullptr);
         if (n != GDI_ERROR && n > 0) {
             d.assign(n, L'\0');
-            GetEnhMetaFileDescriptionW(h, n, d.data());
+            GetEnhMetaFileDescriptionW(h.get(), n, d.data());
         }
-        DeleteEnhMetaFile(h);
     }
     return d;
 }
@@ -57,20 +57,17 @@ public:
         bi.bmiHeader.biHeight = -h;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        bmp_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bmp_);
+        dc_.reset(CreateCompatibleDC(nullptr));
+        bmp_.reset(
+            CreateDIBSection(dc_.get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0));
+        old_ = SelectObject(dc_.get(), bmp_.get());
         std::memset(bits_, 0xFF, static_cast<size_t>(w) * h * 4);
     }
-    ~Dib() {
-        SelectObject(dc_, old_);
-        DeleteObject(bmp_);
-        DeleteDC(dc_);
-    }
+    ~Dib() { SelectObject(dc_.get(), old_); }
     Dib(const Dib&) = delete;
     Dib& operator=(const Dib&) = delete;
 
-    HDC dc() const { return dc_; }
+    HDC dc() const { return dc_.get(); }
     // The smallest rectangle holding every pixel that is not white; empty when there is none.
     RECT Drawn() const {
         RECT r{w_, h_, 0, 0};
@@ -88,8 +85,8 @@ public:
 
 private:
     int w_, h_;
-    HDC dc_;
-    HBITMAP bmp_;
+    UniqueDC dc_;
+    UniqueGdi<HBITMAP> bmp_;
     HGDIOBJ old_;
     DWORD* bits_ = nullptr;
 };
@@ -660,11 +657,11 @@ TEST_F(MetaFileTest, FileTimeStampIsTheLocalModificationTime) {
     SYSTEMTIME utc = {2021, 3, 0, 14, 15, 9, 26, 500};
     FILETIME ft;
     SystemTimeToFileTime(&utc, &ft);
-    HANDLE h =
-        CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    SetFileTime(h, nullptr, nullptr, &ft);
-    CloseHandle(h);
+    UniqueFile h(CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                             nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
+    SetFileTime(h.get(), nullptr, nullptr, &ft);
+    h.reset();
     SYSTEMTIME local;
     ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
     CString expected;

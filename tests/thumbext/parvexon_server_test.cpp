@@ -8,45 +8,41 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
 #include "services/UseGdiPlus.h"
 #include "tests/foundation/ScratchDir.h"
 #include "thumbext/server/ClassFactory.h"
+#include "thumbext/server/Exports.h"
 #include "thumbext/server/Parvelle.h"
 
 namespace {
 
-template <class T>
-struct ComPtr {
-    T* p = nullptr;
-    ~ComPtr() {
-        if (p) p->Release();
-    }
-};
-
 void NewObject(REFIID riid, void** out) {
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(S_OK,
-              ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory, reinterpret_cast<void**>(&factory.p)));
-    ASSERT_EQ(S_OK, factory.p->CreateInstance(nullptr, riid, out));
+    ASSERT_EQ(S_OK, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory,
+                                         reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, riid, out));
 }
 
 }  // namespace
 
 TEST(ParvelleObject, NullOutPointersAnswerEPointer) {
     ComPtr<IExtractImage> extract;
-    NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
-    ASSERT_NE(nullptr, extract.p);
+    NewObject(IID_IExtractImage, reinterpret_cast<void**>(extract.ReleaseAndGetAddressOf()));
+    ASSERT_NE(nullptr, extract.Get());
     ComPtr<IQueryInfo> info;
-    ASSERT_EQ(S_OK, extract.p->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(&info.p)));
+    ASSERT_EQ(S_OK, extract->QueryInterface(IID_IQueryInfo,
+                                            reinterpret_cast<void**>(info.ReleaseAndGetAddressOf())));
     ComPtr<IPersistFile> file;
-    ASSERT_EQ(S_OK, extract.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)));
+    ASSERT_EQ(S_OK, extract->QueryInterface(IID_IPersistFile,
+                                            reinterpret_cast<void**>(file.ReleaseAndGetAddressOf())));
 
-    EXPECT_EQ(E_POINTER, extract.p->Extract(nullptr));
-    EXPECT_EQ(E_POINTER, info.p->GetInfoTip(0, nullptr));
-    EXPECT_EQ(E_POINTER, info.p->GetInfoFlags(nullptr));
-    EXPECT_EQ(E_POINTER, file.p->GetClassID(nullptr));
-    EXPECT_EQ(E_POINTER, file.p->GetCurFile(nullptr));
-    EXPECT_EQ(E_POINTER, extract.p->QueryInterface(IID_IUnknown, nullptr));
+    EXPECT_EQ(E_POINTER, extract->Extract(nullptr));
+    EXPECT_EQ(E_POINTER, info->GetInfoTip(0, nullptr));
+    EXPECT_EQ(E_POINTER, info->GetInfoFlags(nullptr));
+    EXPECT_EQ(E_POINTER, file->GetClassID(nullptr));
+    EXPECT_EQ(E_POINTER, file->GetCurFile(nullptr));
+    EXPECT_EQ(E_POINTER, extract->QueryInterface(IID_IUnknown, nullptr));
     EXPECT_EQ(E_POINTER, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory, nullptr));
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, ServerGetClassObject(IID_IUnknown, IID_IClassFactory, &none));
@@ -55,31 +51,33 @@ TEST(ParvelleObject, NullOutPointersAnswerEPointer) {
 
 TEST(ParvelleObject, MissingOrNullPathGivesNoBitmapAndTheMissingText) {
     ComPtr<IExtractImage> extract;
-    NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
+    NewObject(IID_IExtractImage, reinterpret_cast<void**>(extract.ReleaseAndGetAddressOf()));
     ComPtr<IPersistFile> file;
-    ASSERT_EQ(S_OK, extract.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)));
+    ASSERT_EQ(S_OK, extract->QueryInterface(IID_IPersistFile,
+                                            reinterpret_cast<void**>(file.ReleaseAndGetAddressOf())));
     ComPtr<IQueryInfo> info;
-    ASSERT_EQ(S_OK, extract.p->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(&info.p)));
+    ASSERT_EQ(S_OK, extract->QueryInterface(IID_IQueryInfo,
+                                            reinterpret_cast<void**>(info.ReleaseAndGetAddressOf())));
 
     for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"C:\\no\\such\\file_vtx.csv"}) {
-        ASSERT_EQ(S_OK, file.p->Load(name, STGM_READ));
+        ASSERT_EQ(S_OK, file->Load(name, STGM_READ));
         HBITMAP bmp = reinterpret_cast<HBITMAP>(1);
-        EXPECT_EQ(S_OK, extract.p->Extract(&bmp));
+        EXPECT_EQ(S_OK, extract->Extract(&bmp));
         EXPECT_EQ(nullptr, bmp);
         LPWSTR tip = nullptr;
-        ASSERT_EQ(S_OK, info.p->GetInfoTip(0, &tip));
+        ASSERT_EQ(S_OK, info->GetInfoTip(0, &tip));
         ASSERT_NE(nullptr, tip);
         EXPECT_STREQ(L"ファイルが存在しません", tip);
         CoTaskMemFree(tip);
     }
     DWORD flags = 7;
-    EXPECT_EQ(E_NOTIMPL, info.p->GetInfoFlags(&flags));
+    EXPECT_EQ(E_NOTIMPL, info->GetInfoFlags(&flags));
     EXPECT_EQ(0u, flags);
 }
 
 TEST(ParvelleObject, GetLocationAnswersPendingOnlyForAsync) {
     ComPtr<IExtractImage> extract;
-    NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
+    NewObject(IID_IExtractImage, reinterpret_cast<void**>(extract.ReleaseAndGetAddressOf()));
     const struct {
         DWORD flags;
         HRESULT want;
@@ -91,7 +89,7 @@ TEST(ParvelleObject, GetLocationAnswersPendingOnlyForAsync) {
         SIZE size{96, 48};
         DWORD priority = 0, flags = c.flags;
         wchar_t buf[MAX_PATH] = L"untouched";
-        EXPECT_EQ(c.want, extract.p->GetLocation(buf, MAX_PATH, &priority, &size, 32, &flags)) << c.flags;
+        EXPECT_EQ(c.want, extract->GetLocation(buf, MAX_PATH, &priority, &size, 32, &flags)) << c.flags;
         EXPECT_STREQ(L"untouched", buf);
     }
 }
@@ -120,25 +118,26 @@ TEST(ParvelleTip, FailedAllocationAnswersOutOfMemoryWithANullText) {
     const std::wstring doc = dir / L"note.txt";
     ScratchDir::Write(doc, std::string("hello\r\n"));
     ComPtr<IPersistFile> file;
-    NewObject(IID_IPersistFile, reinterpret_cast<void**>(&file.p));
+    NewObject(IID_IPersistFile, reinterpret_cast<void**>(file.ReleaseAndGetAddressOf()));
     ComPtr<IQueryInfo> info;
-    ASSERT_EQ(S_OK, file.p->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(&info.p)));
-    ASSERT_EQ(S_OK, file.p->Load(doc.c_str(), STGM_READ));
+    ASSERT_EQ(S_OK,
+              file->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(info.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, file->Load(doc.c_str(), STGM_READ));
 
     const TaskMemAllocator before = SetTaskMemAllocator(&FailingAlloc);
     LPWSTR tip = reinterpret_cast<LPWSTR>(1);
-    EXPECT_EQ(E_OUTOFMEMORY, info.p->GetInfoTip(0, &tip));
+    EXPECT_EQ(E_OUTOFMEMORY, info->GetInfoTip(0, &tip));
     EXPECT_EQ(nullptr, tip);
     SetTaskMemAllocator(before);
 
-    ASSERT_EQ(S_OK, info.p->GetInfoTip(0, &tip));
+    ASSERT_EQ(S_OK, info->GetInfoTip(0, &tip));
     ASSERT_NE(nullptr, tip);
     EXPECT_EQ(0, wcsncmp(L"note.txt\u3000 \r\n", tip, 12)) << tip;
     CoTaskMemFree(tip);
 
     // Deleted between the shell's Load and its question.
     ASSERT_TRUE(DeleteFileW(doc.c_str()));
-    ASSERT_EQ(S_OK, info.p->GetInfoTip(0, &tip));
+    ASSERT_EQ(S_OK, info->GetInfoTip(0, &tip));
     ASSERT_NE(nullptr, tip);
     EXPECT_STREQ(L"ファイルが存在しません", tip);
     CoTaskMemFree(tip);
@@ -147,30 +146,30 @@ TEST(ParvelleTip, FailedAllocationAnswersOutOfMemoryWithANullText) {
 TEST(ParvexonServer, RegistrationAnswersAFailureWhenTheWritesFail) {
     const std::wstring base =
         L"Software\\VelmoraTest\\parvexon_reg_" + std::to_wstring(GetCurrentProcessId());
-    HKEY writable = nullptr;
+    UniqueRegKey writable;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &writable, nullptr));
-    EXPECT_EQ(S_OK, RegisterParvelleClass(writable, L"C:\\x\\Parvexon.dll"));
+                                             nullptr, writable.put(), nullptr));
+    EXPECT_EQ(S_OK, RegisterParvelleClass(writable.get(), L"C:\\x\\Parvexon.dll"));
     wchar_t value[MAX_PATH] = L"";
     DWORD bytes = sizeof(value);
     EXPECT_EQ(ERROR_SUCCESS,
-              RegGetValueW(writable, L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
+              RegGetValueW(writable.get(), L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
                            nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes));
     EXPECT_STREQ(L"C:\\x\\Parvexon.dll", value);
     bytes = sizeof(value);
     EXPECT_NE(ERROR_SUCCESS,
-              RegGetValueW(writable, L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
+              RegGetValueW(writable.get(), L"CLSID\\{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}\\InprocServer32",
                            L"ThreadingModel", RRF_RT_REG_SZ, nullptr, value, &bytes));
     bytes = sizeof(value);
-    EXPECT_EQ(ERROR_SUCCESS,
-              RegGetValueW(writable, L"Parv.Elle\\CLSID", nullptr, RRF_RT_REG_SZ, nullptr, value, &bytes));
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(writable.get(), L"Parv.Elle\\CLSID", nullptr, RRF_RT_REG_SZ,
+                                          nullptr, value, &bytes));
     EXPECT_STREQ(L"{E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}", value);
 
     // A key deleted under the handle refuses every write through it.
-    RegDeleteTreeW(writable, nullptr);
+    RegDeleteTreeW(writable.get(), nullptr);
     ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CURRENT_USER, base.c_str()));
-    EXPECT_EQ(SELFREG_E_CLASS, RegisterParvelleClass(writable, L"C:\\x\\Parvexon.dll"));
-    RegCloseKey(writable);
+    EXPECT_EQ(SELFREG_E_CLASS, RegisterParvelleClass(writable.get(), L"C:\\x\\Parvexon.dll"));
+    writable.reset();
     RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, base.c_str());
 }
@@ -178,24 +177,23 @@ TEST(ParvexonServer, RegistrationAnswersAFailureWhenTheWritesFail) {
 TEST(ParvexonServer, UnloadQueryCountsObjectsAndLeavesGdiPlusToARunningDrawing) {
     {
         ComPtr<IExtractImage> extract;
-        NewObject(IID_IExtractImage, reinterpret_cast<void**>(&extract.p));
+        NewObject(IID_IExtractImage, reinterpret_cast<void**>(extract.ReleaseAndGetAddressOf()));
         EXPECT_EQ(S_FALSE, ServerCanUnloadNow(nullptr));
         ComPtr<IClassFactory> factory;
         ASSERT_EQ(S_OK, ServerGetClassObject(CLSID_Parvelle, IID_IClassFactory,
-                                             reinterpret_cast<void**>(&factory.p)));
-        extract.p->Release();
-        extract.p = nullptr;
+                                             reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())));
+        extract.Reset();
         EXPECT_EQ(S_FALSE, ServerCanUnloadNow(nullptr)) << "an outside factory reference";
     }
     EXPECT_EQ(S_OK, ServerCanUnloadNow(nullptr));
 
     if (!UseGdiPlus::IsAllowed()) GTEST_SKIP() << "GDI+ is switched off in this prefix";
-    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE finish = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    UniqueHandle started(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle finish(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     struct Shared {
         HANDLE started, finish;
-    } shared{started, finish};
-    HANDLE drawing = CreateThread(
+    } shared{started.get(), finish.get()};
+    UniqueHandle drawing(CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
             auto* s = static_cast<Shared*>(p);
@@ -204,17 +202,17 @@ TEST(ParvexonServer, UnloadQueryCountsObjectsAndLeavesGdiPlusToARunningDrawing) 
             WaitForSingleObject(s->finish, 10000);
             return use.IsOn() ? 0 : 1;
         },
-        &shared, 0, nullptr);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, 10000));
+        &shared, 0, nullptr));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.get(), 10000));
     EXPECT_EQ(S_OK, ServerCanUnloadNow(nullptr));
     EXPECT_TRUE(UseGdiPlus::IsStarted()) << "shut down under a running drawing";
-    SetEvent(finish);
-    WaitForSingleObject(drawing, 10000);
+    SetEvent(finish.get());
+    WaitForSingleObject(drawing.get(), 10000);
     DWORD code = 9;
-    GetExitCodeThread(drawing, &code);
+    GetExitCodeThread(drawing.get(), &code);
     EXPECT_EQ(0u, code);
     EXPECT_FALSE(UseGdiPlus::IsStarted()) << "the deferred shut-down follows the drawing";
-    CloseHandle(drawing);
-    CloseHandle(started);
-    CloseHandle(finish);
+    drawing.reset();
+    started.reset();
+    finish.reset();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/Gdi.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/thumbext/DocBytes.h"
@@ -32,9 +33,9 @@ std::wstring Lines(int n, int width) { return Repeat(std::wstring(width, L'x') +
 
 // Modification time of the file moved by `seconds` from now.
 void SetModified(const std::wstring& path, long long seconds) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    UniqueFile h(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER t;
@@ -42,8 +43,8 @@ void SetModified(const std::wstring& path, long long seconds) {
     t.HighPart = now.dwHighDateTime;
     t.QuadPart += seconds * 10000000LL;
     FILETIME ft{t.LowPart, t.HighPart};
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
-    CloseHandle(h);
+    ASSERT_TRUE(SetFileTime(h.get(), nullptr, nullptr, &ft));
+    h.reset();
 }
 
 long long ModifiedSeconds(const std::wstring& path) {
@@ -68,12 +69,12 @@ Metrics ScreenMetrics(int tenths) {
     LOGFONTW lf = {};
     lf.lfHeight = -(dpi * tenths / 720);
     wcscpy_s(lf.lfFaceName, L"MS UI Gothic");
-    HFONT font = CreateFontIndirectW(&lf);
-    HGDIOBJ old = SelectObject(screen, font);
+    UniqueGdi<HFONT> font(CreateFontIndirectW(&lf));
+    HGDIOBJ old = SelectObject(screen, font.get());
     TEXTMETRICW tm = {};
     GetTextMetricsW(screen, &tm);
     SelectObject(screen, old);
-    DeleteObject(font);
+    font.reset();
     ReleaseDC(nullptr, screen);
     return {lf.lfHeight, tm.tmHeight, tm.tmAveCharWidth};
 }

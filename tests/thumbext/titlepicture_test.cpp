@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "foundation/Paths.h"
 #include "tests/foundation/ScratchDir.h"
@@ -44,14 +45,14 @@ LONG TitleTextWidth(const std::wstring& text) {
     LOGFONTW lf = {};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lf.lfHeight = 100;
-    HFONT font = CreateFontIndirectW(&lf);
+    UniqueGdi<HFONT> font(CreateFontIndirectW(&lf));
     HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, font);
+    HGDIOBJ old = SelectObject(screen, font.get());
     SIZE size = {};
     GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
-    DeleteObject(font);
+    font.reset();
     return size.cx;
 }
 

@@ -6,13 +6,14 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
+#include "foundation/Folders.h"
+
 namespace hostrun {
 
 // The build tree: the folder above the test programs' own.
 inline std::wstring BuildRoot() {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring p(exe);
+    std::wstring p = GetModuleFilePath(nullptr);
     p = p.substr(0, p.find_last_of(L'\\'));
     return p.substr(0, p.find_last_of(L'\\'));
 }
@@ -28,17 +29,18 @@ struct HostRun {
 // Starts the client with `args`, its output and errors going to outFile.
 inline PROCESS_INFORMATION Start(const std::wstring& args, const std::wstring& outFile) {
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    UniqueFile out(
+        CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr));
     std::wstring cmd = L"\"" + HostPath() + L"\" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
+    si.hStdOutput = out.get();
+    si.hStdError = out.get();
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) pi = {};
-    CloseHandle(out);
+    out.reset();
     return pi;
 }
 
@@ -51,16 +53,15 @@ inline HostRun Finish(PROCESS_INFORMATION pi, const std::wstring& outFile) {
         GetExitCodeProcess(pi.hProcess, &code);
     else
         TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const UniqueHandle process(pi.hProcess), thread(pi.hThread);
     r.code = static_cast<int>(code);
-    HANDLE f =
-        CreateFileW(outFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
+    UniqueFile f(
+        CreateFileW(outFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (f.valid()) {
         char buf[4096];
         DWORD n = 0;
-        while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) r.out.append(buf, n);
-        CloseHandle(f);
+        while (ReadFile(f.get(), buf, sizeof(buf), &n, nullptr) && n) r.out.append(buf, n);
+        f.reset();
     }
     DeleteFileW(outFile.c_str());
     return r;

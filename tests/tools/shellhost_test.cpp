@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "classlib/Handles.h"
 #include "services/ExtLists.h"
 #include "tests/tools/HostRun.h"
 
@@ -35,9 +36,9 @@ int RunHost(const std::wstring& args) {
 
 TEST(ShellHost, RegisterWritesTheClassAndBothHandlerKeys) {
     std::wstring dll = Scratch(L"fake_ext_dll_") + L".dll";
-    HANDLE f = CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, f);
-    CloseHandle(f);
+    UniqueFile f(CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, f.get());
+    f.reset();
     std::wstring ext = L"vtsh" + std::to_wstring(GetCurrentProcessId());
 
     ASSERT_EQ(0, RunHost(L"register \"" + dll + L"\" " + ext));
@@ -55,8 +56,8 @@ TEST(ShellHost, RegisterWritesTheClassAndBothHandlerKeys) {
 
     // The handler resolves, but the "DLL" is no module: a clear failure, not a crash.
     std::wstring doc = Scratch(L"doc_") + L"." + ext;
-    f = CreateFileW(doc.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    CloseHandle(f);
+    f.reset(CreateFileW(doc.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    f.reset();
     EXPECT_EQ(3, RunHost(L"thumb \"" + doc + L"\""));
     EXPECT_EQ(3, RunHost(L"tip \"" + doc + L"\""));
 
@@ -72,8 +73,8 @@ TEST(ShellHost, FilesWithoutHandlerAndBadArgumentsFailClearly) {
     EXPECT_EQ(1, RunHost(L"frobnicate"));
     // A refused extension name writes nothing and fails.
     std::wstring dll = Scratch(L"fake_ext_dll2_") + L".dll";
-    HANDLE f = CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    CloseHandle(f);
+    UniqueFile f(CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    f.reset();
     EXPECT_EQ(4, RunHost(L"register \"" + dll + L"\" ..\\evil"));
     DeleteFileW(dll.c_str());
 }

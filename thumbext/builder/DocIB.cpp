@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 #include "classlib/CArchive.h"
 #include "classlib/CDC.h"
 #include "classlib/CFile.h"
+#include "classlib/Handles.h"
+#include "foundation/Encoding.h"
 #include "foundation/FileOnce.h"
+#include "foundation/FileTimes.h"
 #include "foundation/Folders.h"
 #include "foundation/Locks.h"
 #include "foundation/Paths.h"
@@ -16,12 +23,13 @@
 #include "services/DbgDump.h"
 #include "services/Draw3D.h"
 #include "services/Env.h"
+#include "services/UseGdiPlus.h"
 #include "thumbext/document/BDocCSV_D.h"
+#include "thumbext/picture/BoundedCache.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/builder/ColorHSV.h"
 #include "thumbext/infotip/DocHead.h"
 #include "thumbext/document/DocKind.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/ExtSettings.h"
 #include "thumbext/picture/MetaFile.h"
 #include "thumbext/document/TextToEmf.h"
@@ -34,9 +42,7 @@ CString OwnModulePath() {
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&OwnModulePath), &self);
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(self, path, MAX_PATH);
-    return CString(path);
+    return CString(GetModuleFilePath(self));
 }
 
 // The product store the thumbnails read, opened once per process.
@@ -45,11 +51,7 @@ Env& ThumbnailSettings() {
     return store;
 }
 
-BOOL RunningInExplorer() {
-    wchar_t exe[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    return FindNoCase(exe, L"explorer.exe") >= 0;
-}
+BOOL RunningInExplorer() { return FindNoCase(GetModuleFilePath(nullptr).c_str(), L"explorer.exe") >= 0; }
 
 // Selects an object into a context and selects the previous one back at the end of the scope.
 class Selection {
@@ -66,25 +68,110 @@ private:
     HGDIOBJ m_old;
 };
 
+// Everything the background of a thumbnail (the tinted fill, the raised frame, the encoding
+// frame) depends on, and the screen format its pixels are in.
+struct BackgroundKey {
+    int width, height;
+    COLORREF background, frame;
+    int frameWidth;
+    int bitsPerPixel;
+    auto Tie() const { return std::tie(width, height, background, frame, frameWidth, bitsPerPixel); }
+    bool operator<(const BackgroundKey& o) const { return Tie() < o.Tie(); }
+};
+
+// Pixels of backgrounds drawn before, as 32-bit top-down rows (no GDI object outlives a call).
+// The raised frame is drawn with GDI+ gradients, many times the cost of playing a small picture;
+// Explorer asks for one or two sizes at a time. At most 16 backgrounds and 16 MiB.
+BoundedCache<BackgroundKey, std::shared_ptr<const std::vector<DWORD>>>& BackgroundMemo() {
+    static BoundedCache<BackgroundKey, std::shared_ptr<const std::vector<DWORD>>> memo(16, 16u << 20);
+    return memo;
+}
+
+BITMAPINFO TopDown32(int width, int height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+void DrawBackground(CDC& memory, int width, int height, COLORREF background, COLORREF frame, int frameWidth) {
+    const CRect image(0, 0, width, height);
+    {
+        CBrush brush(background);
+        FillRect(memory, &image, brush);
+    }
+    DrawIndicator(&memory, image, background, kStyleRaised, CSize(1, 1), CSize(1, 1), FALSE);
+    if (frame != CLR_INVALID) {
+        CPen pen(PS_SOLID, frameWidth, frame);
+        Selection selectPen(memory, pen);
+        Selection selectBrush(memory, GetStockObject(NULL_BRUSH));
+        Rectangle(memory, 0, 0, width, height);
+    }
+}
+
 }  // namespace
+
+void PaintThumbnailBackground(CDC& memory, int width, int height, COLORREF background, COLORREF frame,
+                              int frameWidth) {
+    const BackgroundKey key{width, height, background, frame, frameWidth, GetDeviceCaps(memory, BITSPIXEL)};
+    // Only true-colour and high-colour screens give back exactly the pixels they were given.
+    const bool keep = key.bitsPerPixel >= 16 && width > 0 && height > 0;
+    BITMAPINFO info = TopDown32(width, height);
+    if (keep) {
+        if (const auto known = BackgroundMemo().Find(key)) {
+            if (SetDIBitsToDevice(memory, 0, 0, width, height, 0, 0, 0, height, (*known)->data(), &info,
+                                  DIB_RGB_COLORS) == height)
+                return;
+        }
+    }
+    // A drawing without GDI+ (it did not start) is not kept: the next one may have it.
+    GdiPlusInUse gdiPlus;
+    DrawBackground(memory, width, height, background, frame, frameWidth);
+    if (!keep || !gdiPlus.IsOn()) return;
+    try {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        auto pixels = std::make_shared<std::vector<DWORD>>(count);
+        void* bits = nullptr;
+        UniqueGdi<HBITMAP> copy(CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        UniqueDC copyContext(CreateCompatibleDC(memory));
+        if (!copy || !copyContext || !bits) return;
+        {
+            Selection selectCopy(copyContext.get(), copy.get());
+            if (!BitBlt(copyContext.get(), 0, 0, width, height, memory, 0, 0, SRCCOPY)) return;
+            GdiFlush();
+            std::memcpy(pixels->data(), bits, count * sizeof(DWORD));
+        }
+        BackgroundMemo().Store(key, std::move(pixels), count * sizeof(DWORD));
+    } catch (const std::exception&) {
+        // Not kept; drawn again next time.
+    }
+}
+
+void ForgetThumbnailBackgrounds() { BackgroundMemo().Clear(); }
+
+size_t RememberedBackgroundCount() { return BackgroundMemo().Size(); }
 
 COLORREF EncodingFrameColor(int code) {
     switch (code) {
-        case 8:
+        case kEncUtf8:
             return RGB(230, 230, 128);
-        case 16:
+        case kEncUtf16LE:
             return RGB(255, 128, 255);
-        case 17:
+        case kEncUtf16BE:
             return RGB(128, 230, 230);
-        case 32:
+        case kEncUtf32LE:
             return RGB(255, 64, 128);
-        case 33:
+        case kEncUtf32BE:
             return RGB(64, 128, 128);
-        case 65:
+        case kEncAscii:
             return RGB(230, 230, 230);
-        case 74:
+        case kEncSjis:
             return RGB(128, 192, 128);
-        case 0:
+        case kEncUndecided:
             return CLR_INVALID;
         default:
             return RGB(0, 0, 0);
@@ -227,19 +314,8 @@ HBITMAP DocIB::GetBitmap(const SIZE* size) {
         const int frameWidth = settings.ReadInt(L"DocIB", L"DrawEncodeFrameWidth", 1);
 
         const COLORREF background = KindBackgroundColor(m_path, GetSysColor(COLOR_WINDOW));
-        {
-            CBrush brush(background);
-            FillRect(memory, &image, brush);
-        }
-        DrawIndicator(&memory, image, background, kStyleRaised, CSize(1, 1), CSize(1, 1), FALSE);
-
         const COLORREF frame = EncodingFrameColor(DetectTextEncoding(m_path));
-        if (frame != CLR_INVALID) {
-            CPen pen(PS_SOLID, frameWidth, frame);
-            Selection selectPen(memory, pen);
-            Selection selectBrush(memory, GetStockObject(NULL_BRUSH));
-            Rectangle(memory, 0, 0, width, height);
-        }
+        PaintThumbnailBackground(memory, width, height, background, frame, frameWidth);
 
         {
             MetaFile picture(MetaFile::kEmf);

@@ -4,6 +4,7 @@
 // text encoding, the picture fitted in, and optionally the shell's icon in the corner.
 #pragma once
 #include <windows.h>
+#include "classlib/CDC.h"
 #include "classlib/CString.h"
 
 // Colour of the encoding frame for an encoding code; CLR_INVALID for a code that draws none.
@@ -23,6 +24,15 @@ SIZE ThumbnailSize(const SIZE& requested);
 // (3 s); without it the thumbnail has no picture. Process-wide so tests can shorten it.
 DWORD BitmapLockWaitMs();
 void SetBitmapLockWaitMs(DWORD ms);
+
+// Paints the background of a thumbnail into memory (a context with a width x height bitmap
+// selected): the fill, the raised frame and, unless frame is CLR_INVALID, the encoding frame.
+// Backgrounds drawn before are copied from memory, pixel for pixel, instead of drawn again.
+void PaintThumbnailBackground(CDC& memory, int width, int height, COLORREF background, COLORREF frame,
+                              int frameWidth);
+// For tests: forgets the backgrounds kept; how many are kept.
+void ForgetThumbnailBackgrounds();
+size_t RememberedBackgroundCount();
 
 // The info tip of a file that does not exist.
 inline constexpr wchar_t kMissingFileTip[] = L"ファイルが存在しません";

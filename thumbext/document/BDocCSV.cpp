@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "classlib/CArchive.h"
+#include "foundation/Escape.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TextFile.h"
-#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "classlib/GdiObjects.h"
 #include "classlib/Geometry.h"
+#include "foundation/Escape.h"
 #include "foundation/StrUtil.h"
-#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

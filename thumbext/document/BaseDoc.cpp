@@ -17,7 +17,6 @@
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
 #include "foundation/TextFile.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/MetaFile.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Kinds of documents by their extension (lower-cased), as the thumbnail road sorts them. The CSV,
-// text and other-kinds tests also consult the lists of the product store, read again on every
-// test so that a change of the settings program shows at once. The image and metafile tests
+// text and other-kinds tests also consult the lists of the product store, read again whenever
+// its file changed, so that a change of the settings program shows at once. The image and metafile tests
 // (fixed names) live with the cache paths in thumbext/CachePath.h.
 #pragma once
 #include <windows.h>

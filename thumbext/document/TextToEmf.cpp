@@ -9,11 +9,12 @@
 #include "classlib/AppCore.h"
 #include "classlib/CFile.h"
 #include "classlib/Gdi.h"
+#include "classlib/Handles.h"
 #include "foundation/Encoding.h"
 #include "foundation/FileStat.h"
+#include "foundation/FileTimes.h"
 #include "foundation/Folders.h"
 #include "thumbext/document/BaseDoc.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/MetaFile.h"
 #include "thumbext/picture/ReadLimit.h"
 
@@ -22,12 +23,6 @@ namespace {
 // A stale picture is one more than this many seconds away from its document.
 constexpr long long kStaleSeconds = 3;
 constexpr int kMaxCountedLines = 100;
-
-struct HandleCloser {
-    void operator()(HANDLE h) const {
-        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-};
 
 // A cut through the middle of a character would make the whole text look like another
 // encoding, so a head that stops early ends on a whole character.
@@ -57,11 +52,9 @@ bool IsBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
 std::wstring ReadTextHead(const wchar_t* path, size_t limit) {
     if (!path || !*path) return std::wstring();
-    std::unique_ptr<void, HandleCloser> file(
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE || GetFileType(file.get()) != FILE_TYPE_DISK)
-        return std::wstring();
+    UniqueFile file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return std::wstring();
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return std::wstring();
     const unsigned long long whole = static_cast<unsigned long long>(size.QuadPart);

@@ -4,19 +4,17 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 
+#include "classlib/Handles.h"
 #include "foundation/Encoding.h"
 #include "foundation/FileStat.h"
 #include "foundation/StrUtil.h"
 #include "services/DbgDump.h"
+#include "thumbext/picture/BoundedCache.h"
 #include "thumbext/picture/ReadLimit.h"
 
 namespace {
-
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 std::wstring Sz(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
 
@@ -24,13 +22,11 @@ std::wstring Sz(const wchar_t* s) { return s ? std::wstring(s) : std::wstring();
 // holds its thumbnail lock (and the user's Explorer window) while we look. Others may go on
 // writing, renaming or deleting the file meanwhile. Only files on a disk are read: a pipe or
 // device name would block the reader.
-FileHandle OpenOnce(const wchar_t* path) {
-    if (!path || !*path) return FileHandle();
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FileHandle();
-    FileHandle file(h);
-    if (GetFileType(h) != FILE_TYPE_DISK) return FileHandle();
+UniqueFile OpenOnce(const wchar_t* path) {
+    if (!path || !*path) return UniqueFile();
+    UniqueFile file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return UniqueFile();
     return file;
 }
 
@@ -133,12 +129,75 @@ int HeadCodeOf(const wchar_t* path, const std::vector<BYTE>& bytes, BOOL* fromMa
     return DeclaredCodeOfHead(head);
 }
 
+// What one file's bytes gave: the code and whether it came from the mark. A document is read up
+// to 16 MiB for its encoding, and the shell asks again for every repaint of a folder, so results
+// are kept by path, size and modification time (as the open handle reports them).
+struct FileEncodingKey {
+    std::wstring path;
+    unsigned long long size = 0;
+    unsigned long long written = 0;
+    auto Tie() const { return std::tie(size, written, path); }
+    bool operator<(const FileEncodingKey& o) const { return Tie() < o.Tie(); }
+};
+struct FileEncoding {
+    int code = kEncUndecided;
+    BOOL fromMark = FALSE;
+};
+
+BoundedCache<FileEncodingKey, FileEncoding>& EncodingMemo() {
+    // Up to 4096 files and 4 MiB of keys.
+    static BoundedCache<FileEncodingKey, FileEncoding> memo(4096, 4u << 20);
+    return memo;
+}
+
+// A file written within this many seconds may be written again within the same tick of its
+// clock, with the same size: such a file is judged afresh every time.
+constexpr unsigned long long kSettledTicks = 2ull * 10000000;
+
+unsigned long long Ticks(const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// The key of a file whose last write has settled; false for any other (and a missing one).
+bool KeyOfFile(const wchar_t* path, FileEncodingKey& key) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!path || !*path || !GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    key.written = Ticks(data.ftLastWriteTime);
+    if (key.written + kSettledTicks > Ticks(now)) return false;
+    key.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    try {
+        key.path = path;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// True when the open file is still the one the key was taken of.
+bool StillTheFile(HANDLE h, const FileEncodingKey& key) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    const unsigned long long size =
+        (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return size == key.size && Ticks(info.ftLastWriteTime) == key.written;
+}
+
+void Remember(const FileEncodingKey& key, int code, BOOL fromMark) {
+    EncodingMemo().Store(key, FileEncoding{code, fromMark}, sizeof(FileEncodingKey) + 2 * key.path.size());
+}
+
 }  // namespace
+
+void ForgetRememberedEncodings() { EncodingMemo().Clear(); }
+
+size_t RememberedEncodingCount() { return EncodingMemo().Size(); }
 
 std::vector<BYTE> ReadHead(const wchar_t* path, int n) {
     const size_t want =
         static_cast<size_t>(std::clamp<long long>(n, 0, static_cast<long long>(kThumbReadLimit)));
-    FileHandle file = OpenOnce(path);
+    UniqueFile file = OpenOnce(path);
     if (!file) {
         DbgDumpText(L"::ReadHead   Can't open   " + Sz(path));
         return {};
@@ -170,7 +229,7 @@ int DetectTextEncodingHead(const wchar_t* path) {
 }
 
 int DetectTextEncodingFile(const wchar_t* path) {
-    FileHandle file = OpenOnce(path);
+    UniqueFile file = OpenOnce(path);
     if (!file) {
         DbgDumpText(L"Can't open rb  " + Sz(path));
         return kEncAscii;
@@ -187,12 +246,21 @@ int DetectTextEncodingFile(const wchar_t* path) {
 
 int DetectTextEncoding(const wchar_t* path, BOOL* fromMark) {
     if (fromMark) *fromMark = FALSE;
-    FileHandle file = OpenOnce(path);
+    FileEncodingKey key;
+    bool keyed = KeyOfFile(path, key);
+    if (keyed) {
+        if (const auto known = EncodingMemo().Find(key)) {
+            if (fromMark) *fromMark = known->fromMark;
+            return known->code;
+        }
+    }
+    UniqueFile file = OpenOnce(path);
+    keyed = keyed && file && StillTheFile(file.get(), key);
     std::vector<BYTE> bytes;
     if (file && !ReadOn(file.get(), bytes, kHeadBytes)) file.reset();
     if (!file) {
         // Nothing to share: the tests one by one, each trying its own open and logging its own
-        // failure, as the text report and the thumbnail ask for them.
+        // failure, as the text report and the thumbnail ask for them. Nothing is remembered.
         if (fromMark) {
             const int bom = DetectBomCode(path);
             *fromMark = bom != kEncUndecided;
@@ -201,14 +269,21 @@ int DetectTextEncoding(const wchar_t* path, BOOL* fromMark) {
         const int code = DetectTextEncodingHead(path);
         return code != kEncUndecided ? code : DetectTextEncodingFile(path);
     }
-    const int code = HeadCodeOf(path, bytes, fromMark);
-    if (code != kEncUndecided) return code;
+    BOOL mark = FALSE;
+    const int code = HeadCodeOf(path, bytes, &mark);
+    if (fromMark) *fromMark = mark;
+    if (code != kEncUndecided) {
+        if (keyed) Remember(key, code, mark);
+        return code;
+    }
     if (!ReadOn(file.get(), bytes, kThumbReadLimit)) {
         DbgDumpText(L"Too large rb  " + Sz(path));
         return kEncAscii;
     }
     file.reset();
-    return DetectEncoding(bytes);
+    const int guessed = DetectEncoding(bytes);
+    if (keyed) Remember(key, guessed, FALSE);
+    return guessed;
 }
 
 int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOOL* fromMark) {
@@ -219,7 +294,7 @@ int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOO
 
 BOOL ReadBoundedFile(const wchar_t* path, std::vector<BYTE>& bytes) {
     bytes.clear();
-    FileHandle file = OpenOnce(path);
+    UniqueFile file = OpenOnce(path);
     return file && ReadOn(file.get(), bytes, kThumbReadLimit) ? TRUE : FALSE;
 }
 

@@ -1,8 +1,18 @@
 // The text encoding of a document on disk, as the thumbnail frame and the info tip name it:
 // its byte-order mark, the encoding its head declares (XML declaration, HTML charset, VRML or
 // X3D header), and last the byte heuristic over the file's bytes. Results are the encoding
-// codes of foundation/Encoding.h. Every file is opened once, without waiting for a busy one:
-// the shell holds its thumbnail lock while these run.
+// codes of foundation/Encoding.h (TextEncodingCode). Every file is opened once, without waiting
+// for a busy one: the shell holds its thumbnail lock while these run.
+//
+// Which reader to call:
+//   - the thumbnail's frame colour: DetectTextEncoding(path), one open of the file;
+//   - a report that needs the bytes as well: ReadBoundedFile once, then
+//     DetectTextEncodingOfBytes on those bytes (no second read);
+//   - only the mark, or only what the head declares: DetectBomCode, DetectTextEncodingHead;
+//   - a text already in memory: DetectDeclaredEncoding / DetectDeclaredEncodingInLines;
+//   - the raw first bytes (a zip or image head): ReadHead(path, n).
+// DetectTextEncodingFile is the whole-file fallback inside DetectTextEncoding; call it alone
+// only when the head is known not to decide.
 #pragma once
 
 #include <windows.h>
@@ -32,6 +42,11 @@ int DetectTextEncodingFile(const wchar_t* path);
 // past its head only when the head does not decide. `fromMark` tells that the code is
 // DetectBomCode's.
 int DetectTextEncoding(const wchar_t* path, BOOL* fromMark = nullptr);
+// DetectTextEncoding keeps what it found for a file that it read, by path, size and
+// modification time, and gives it again without reading while those stay the same.
+// Forgetting is for tests; the count is of the files kept.
+void ForgetRememberedEncodings();
+size_t RememberedEncodingCount();
 // The same code for a file whose bytes ReadBoundedFile gave, without reading it again. The
 // whole-file test runs on the bytes in place, so they are used up.
 int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOOL* fromMark = nullptr);

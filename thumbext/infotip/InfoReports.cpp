@@ -16,7 +16,6 @@
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "thumbext/infotip/DocHead.h"
-#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 
@@ -96,20 +95,37 @@ bool HasZeroByte(const std::vector<BYTE>& bytes) {
 }
 
 // DecodeText of a copy of the bytes, which the caller still needs; empty when the memory is not there.
-std::wstring DecodeCopy(const std::vector<BYTE>& bytes) {
+std::wstring DecodeCopy(const std::vector<BYTE>& bytes, int* code = nullptr) {
+    if (code) *code = kEncUndecided;
     try {
-        return DecodeText(bytes);
+        return DecodeText(bytes, code);
     } catch (const std::exception&) {
         return std::wstring();
     }
 }
 
+// False when a text decoded from these bytes by the code cannot hold "xml", "html", "VRML" or
+// "X3D", the words every declaration test looks for. Decoded from single bytes (UTF-8, code page
+// 932), an ASCII letter comes only from that same byte, so the words would stand in the bytes
+// too; a 10 MiB text then needs no search of its 10 million characters.
+bool MayDeclareEncoding(const std::vector<BYTE>& bytes, int code) {
+    if (code == kEncUtf16LE || code == kEncUtf16BE || code == kEncUtf32LE || code == kEncUtf32BE) return true;
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (const char* word : {"xml", "html", "VRML", "X3D"})
+        if (raw.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
 // The text test after the archive test: the decoded text, and whether the raw bytes hold a zero.
-BOOL LooksLikeText(const CString& path, const CString& text, bool rawHasZero) {
-    if (HasXmlDeclaration(text) || DetectDeclaredEncoding(text) != kEncUndecided) return TRUE;
-    if (text.Find(L'\0') >= 0) return FALSE;
+// Without mayDeclare (see MayDeclareEncoding) the declaration tests are known to fail.
+BOOL LooksLikeText(const CString& path, const std::wstring& text, bool rawHasZero, bool mayDeclare = true) {
+    if (mayDeclare) {
+        const CString whole(text);
+        if (HasXmlDeclaration(whole) || DetectDeclaredEncoding(whole) != kEncUndecided) return TRUE;
+    }
+    if (text.find(L'\0') != std::wstring::npos) return FALSE;
     const long long s = F_Stat(path).GetSize();
-    const long long c = text.GetLength();
+    const long long c = static_cast<int>(text.size());
     if (!(s / 4 > 2 * c)) return TRUE;
     return rawHasZero ? FALSE : TRUE;
 }
@@ -177,7 +193,7 @@ BOOL IsTextFile(const CString& path) {
     if (ReadBoundedFile(path, bytes) ? IsZipHead(bytes) : IsZipHead(ReadHead(path, 10))) return FALSE;
     // The raw bytes are judged here, before the decoder takes them, so the file is read once.
     const bool rawHasZero = HasZeroByte(bytes);
-    return LooksLikeText(path, CString(DecodeText(std::move(bytes))), rawHasZero);
+    return LooksLikeText(path, DecodeText(std::move(bytes)), rawHasZero);
 }
 
 CString ReportTextFile(const CString& path) {
@@ -195,10 +211,11 @@ CString ReportIfTextFile(const CString& path) {
     std::vector<BYTE> bytes;
     if (!ReadBoundedFile(path, bytes)) return IsTextFile(path) ? ReportTextFile(path) : CString();
     if (IsZipHead(bytes)) return CString();
-    const CString text(DecodeCopy(bytes));
-    if (!LooksLikeText(path, text, HasZeroByte(bytes))) return CString();
+    int code = kEncUndecided;
+    const std::wstring text = DecodeCopy(bytes, &code);
+    if (!LooksLikeText(path, text, HasZeroByte(bytes), MayDeclareEncoding(bytes, code))) return CString();
     if (!FileExistsWS(path)) return L"ファイルが存在しません．TXT";
-    return TextReport(path, &bytes, text.str());
+    return TextReport(path, &bytes, text);
 }
 
 CString ReportTgaImage(const CString& path) {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "foundation/FileTimes.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
-#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "classlib/CFile.h"
 #include "classlib/CString.h"
 #include "foundation/DeleteList.h"
+#include "foundation/Folders.h"
 #include "foundation/StrUtil.h"
-#include "thumbext/picture/ExtHelpers.h"  // FileExistsNetAware, the existence test of the cache's callers
 
 // Kinds with a fixed list of extensions (compared lower-cased): pictures that the extension
 // cannot draw itself, and the two metafile formats.

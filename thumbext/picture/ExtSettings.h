@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "classlib/CString.h"
 #include "services/Point3.h"
 #include "services/RegAccess.h"
@@ -13,4 +15,22 @@
 // An integer of the product store ("Velmora"): a store is built for this one read and ended at
 // once, so the value comes from the process's value cache when it holds the key, else from the
 // settings file.
+// A value read before is given again without a store while the file holds the same text for it.
 int ReadProductInt(LPCWSTR section, LPCWSTR key, int def);
+
+// For keeping results of store reads: the registry's override of the settings folder, the
+// product file's path (found through a store), and a key's text as the file holds it (a mark
+// of its own for a missing key), read without a store.
+std::wstring ProductFolderOverride();
+CString ProductFileName();
+std::wstring RawProductValue(const CString& ini, LPCWSTR section, LPCWSTR key);
+// The file's size and time when its last write is more than two seconds old; unsettled (equal
+// to nothing) otherwise. An equal settled stamp means the file was not written since.
+struct ProductFileStamp {
+    unsigned long long size = 0, written = 0;
+    bool settled = false;
+    bool SameAs(const ProductFileStamp& o) const {
+        return settled && o.settled && size == o.size && written == o.written;
+    }
+};
+ProductFileStamp SettledStamp(const CString& ini);

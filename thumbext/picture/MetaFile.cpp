@@ -1,14 +1,15 @@
 #include "thumbext/picture/MetaFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "classlib/AppCore.h"
 #include "classlib/CFile.h"
+#include "classlib/Handles.h"
 #include "foundation/DeleteList.h"
 #include "foundation/FileAccess.h"
 #include "foundation/FileOnce.h"
@@ -246,7 +247,7 @@ BOOL MetaFile::Close() {
     if (m_nKind == kWmf) {
         if (HMETAFILE h = m_dc.Close()) DeleteMetaFile(h);
     } else {
-        if (HENHMETAFILE h = m_dc.CloseEnhanced()) DeleteEnhMetaFile(h);
+        UniqueEmf dropped(m_dc.CloseEnhanced());
     }
     return TRUE;
 }
@@ -467,4 +468,19 @@ CDC* MetaFileSE::CreateRecording(CWnd* window, const RECT& rect, BOOL deleteAtUn
         unloadList.Add(GetFileName());
     }
     return MetaFile::GetRefDC();
+}
+
+BOOL ReadPlaceableHeader(const CString& path, PlaceableHeader& out) {
+    std::memset(&out, 0, sizeof(out));
+    FilePtr file = Open_File(path, L"rb", 10);
+    if (!file) {
+        DbgDumpText(L"Can't open rb  " + path.str());
+        return FALSE;
+    }
+    PlaceableHeader head;
+    std::memset(&head, 0, sizeof(head));
+    fread(&head, 1, sizeof(head), file.get());
+    file.reset();
+    if (head.key == kPlaceableKey) out = head;
+    return TRUE;
 }

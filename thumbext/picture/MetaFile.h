@@ -20,7 +20,24 @@
 #include "classlib/CString.h"
 #include "classlib/CWnd.h"
 #include "classlib/Geometry.h"
-#include "thumbext/picture/ExtHelpers.h"
+
+// The 22-byte head that precedes a placeable Windows metafile, as it lies in the file.
+#pragma pack(push, 2)
+struct PlaceableHeader {
+    DWORD key;  // kPlaceableKey
+    WORD handle;
+    SHORT left, top, right, bottom;  // bounding box in metafile units
+    WORD unitsPerInch;
+    DWORD reserved;
+    WORD checksum;
+};
+#pragma pack(pop)
+static_assert(sizeof(PlaceableHeader) == 22, "the placeable head is 22 bytes on disk");
+inline constexpr DWORD kPlaceableKey = 0x9AC6CDD7;
+
+// The file's first 22 bytes when they begin with kPlaceableKey, else all zeros. FALSE (and a
+// debug dump line) only when the file could not be opened within 10 seconds.
+BOOL ReadPlaceableHeader(const CString& path, PlaceableHeader& out);
 
 enum class MetaFileForm {
     // Frame and measure as "Draw"/"MetaFile_Create_UseSmallest" and "MetaFile_Draw_UseBounds"

@@ -8,11 +8,11 @@
 
 #include "classlib/AppCore.h"
 #include "classlib/Gdi.h"
+#include "foundation/Folders.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
 #include "services/DbgDump.h"
 #include "thumbext/picture/CachePath.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/MetaFile.h"
 
 namespace {

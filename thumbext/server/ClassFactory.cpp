@@ -1,13 +1,9 @@
 #include "thumbext/server/ClassFactory.h"
 
-#include <olectl.h>
-
 #include <new>
-#include <string>
 
-#include "services/DbgDump.h"
-#include "services/RegAccess.h"
-#include "services/UseGdiPlus.h"
+#include "classlib/Handles.h"
+#include "thumbext/server/Exports.h"
 #include "thumbext/server/Parvelle.h"
 
 ParvelleFactory& TheParvelleFactory() {
@@ -33,11 +29,11 @@ STDMETHODIMP ParvelleFactory::CreateInstance(IUnknown* outer, REFIID riid, void*
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    CParvelle* object = new (std::nothrow) CParvelle();
+    // The new object's own reference goes when `object` does: it lives on only if the query
+    // handed out another.
+    const ComPtr<CParvelle> object = AdoptComPtr(new (std::nothrow) CParvelle());
     if (!object) return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
+    return object->QueryInterface(riid, ppv);
 }
 
 STDMETHODIMP ParvelleFactory::LockServer(BOOL lock) {
@@ -53,39 +49,4 @@ HRESULT ServerGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (!IsEqualCLSID(rclsid, CLSID_Parvelle)) return CLASS_E_CLASSNOTAVAILABLE;
     return TheParvelleFactory().QueryInterface(riid, ppv);
-}
-
-HRESULT ServerCanUnloadNow(HMODULE module) {
-    // A drawing on another thread keeps GDI+ until it ends; the shut-down then follows it.
-    UseGdiPlus::ShutDown();
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(module, path, MAX_PATH);
-    LogMessage((std::wstring(L"Unload\t") + path).c_str());
-    if (ServerLockCount().load() != 0 || TheParvelleFactory().OutsideReferences() > 0) return S_FALSE;
-    return S_OK;
-}
-
-HRESULT RegisterParvelleClass(HKEY root, const wchar_t* dllPath) {
-    try {
-        wchar_t clsid[64] = L"";
-        StringFromGUID2(CLSID_Parvelle, clsid, 64);
-        const std::wstring progId(kParvelleProgId);
-        const std::wstring classKey = std::wstring(L"CLSID\\") + clsid;
-        const struct {
-            std::wstring key;
-            std::wstring value;
-        } writes[] = {
-            {progId, progId},
-            {progId + L"\\CLSID", clsid},
-            {classKey, progId},
-            {classKey + L"\\ProgID", progId},
-            {classKey + L"\\InprocServer32", dllPath ? dllPath : L""},
-        };
-        RegAccess reg;
-        for (const auto& w : writes)
-            if (!reg.PutStr(root, w.key.c_str(), nullptr, w.value.c_str())) return SELFREG_E_CLASS;
-        return S_OK;
-    } catch (...) {
-        return SELFREG_E_CLASS;
-    }
 }

@@ -27,11 +27,5 @@ private:
 
 ParvelleFactory& TheParvelleFactory();
 
-// The three exports' work, callable from tests.
-HRESULT ServerGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
-// Shuts GDI+ down (deferred while a drawing holds it), logs, and answers S_OK when no object
-// and no outside factory reference is left, else S_FALSE.
-HRESULT ServerCanUnloadNow(HMODULE module);
-// Writes the standard registration of the class under root (the ProgID key with its class id,
-// the class key with the ProgID and "InprocServer32"); SELFREG_E_CLASS when a write fails.
-HRESULT RegisterParvelleClass(HKEY root, const wchar_t* dllPath);
+// The exports' work lives in thumbext/server/Exports.h.
+#include "thumbext/server/Exports.h"

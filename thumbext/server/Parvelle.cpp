@@ -6,8 +6,6 @@
 #include "foundation/Paths.h"
 #include "thumbext/builder/DocIB.h"
 
-const CLSID CLSID_Parvelle = {0xE5DF01A5, 0xDA8F, 0x4398, {0xA9, 0x9D, 0x94, 0xA0, 0x4B, 0x04, 0xCA, 0x2F}};
-
 std::atomic<long>& ServerLockCount() {
     static std::atomic<long> count{0};
     return count;

@@ -10,10 +10,7 @@
 #include <atomic>
 
 #include "classlib/CString.h"
-
-// {E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}
-extern const CLSID CLSID_Parvelle;
-inline constexpr wchar_t kParvelleProgId[] = L"Parv.Elle";
+#include "services/ServerClass.h"
 
 // The server's object lock count: one per live object and one per LockServer(TRUE).
 std::atomic<long>& ServerLockCount();

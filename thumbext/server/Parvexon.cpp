@@ -2,7 +2,9 @@
 #include <windows.h>
 #include <olectl.h>
 
-#include "thumbext/server/ClassFactory.h"
+#include "foundation/Folders.h"
+#include "services/ServiceReporting.h"
+#include "thumbext/server/Exports.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_module = instance;
         DisableThreadLibraryCalls(instance);
+        InstallServiceReporting();
     }
     return TRUE;
 }
@@ -35,8 +38,7 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
-    wchar_t path[MAX_PATH] = L"";
-    const DWORD n = GetModuleFileNameW(g_module, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return SELFREG_E_CLASS;
-    return RegisterParvelleClass(HKEY_CLASSES_ROOT, path);
+    const std::wstring path = GetModuleFilePath(g_module);
+    if (path.empty()) return SELFREG_E_CLASS;
+    return RegisterParvelleClass(HKEY_CLASSES_ROOT, path.c_str());
 }

@@ -24,6 +24,7 @@
 #include "foundation/Encoding.h"
 #include "foundation/TextFile.h"
 #include "services/ProfileINI.h"
+#include "services/ServiceReporting.h"
 #include "thumbext/builder/DocIB.h"
 #include "thumbext/document/BDocCSV_D.h"
 #include "thumbext/document/TextToEmf.h"
@@ -532,6 +533,7 @@ int Run(const Options& o) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    InstallServiceReporting();
     if (argc >= 5 && wcscmp(argv[1], L"child") == 0)
         return Child(_wcstoui64(argv[2], nullptr, 10), _wcstoui64(argv[3], nullptr, 10),
                      _wcstoui64(argv[4], nullptr, 10), argc >= 6 ? argv[5] : nullptr);

@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <vector>
 
+#include "classlib/Handles.h"
+
 namespace shellhost {
 
 namespace {
@@ -39,15 +41,13 @@ bool SaveBmp(HBITMAP bmp, const std::wstring& path) {
     bfh.bfType = 0x4D42;
     bfh.bfOffBits = sizeof(bfh) + sizeof(bih);
     bfh.bfSize = bfh.bfOffBits + bih.biSizeImage;
-    HANDLE f =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
+    const UniqueFile f(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) return false;
     DWORD w1 = 0, w2 = 0, w3 = 0;
-    bool ok = WriteFile(f, &bfh, sizeof(bfh), &w1, nullptr) &&
-              WriteFile(f, &bih, sizeof(bih), &w2, nullptr) &&
-              WriteFile(f, bits.data(), bih.biSizeImage, &w3, nullptr) && w3 == bih.biSizeImage;
-    CloseHandle(f);
-    return ok;
+    return WriteFile(f.get(), &bfh, sizeof(bfh), &w1, nullptr) &&
+           WriteFile(f.get(), &bih, sizeof(bih), &w2, nullptr) &&
+           WriteFile(f.get(), bits.data(), bih.biSizeImage, &w3, nullptr) && w3 == bih.biSizeImage;
 }
 
 bool SavePng(HBITMAP bmp, const std::wstring& path) {

@@ -8,7 +8,6 @@
 
 namespace shellhost {
 
-extern const wchar_t kProgId[];
 extern const wchar_t kExtractImageIid[];  // handler key of thumbnails
 extern const wchar_t kQueryInfoIid[];     // handler key of info tips
 
@@ -22,7 +21,8 @@ std::wstring HandlerOf(const std::wstring& path, const wchar_t* iid);
 // The DLL path of a class id's InProcServer32; empty when not registered.
 std::wstring InProcServerOf(const std::wstring& clsid);
 
-// Writes the per-user class registration of the extension: six REG_SZ values.
+// Writes the per-user class registration of the extension (services/ServerClass.h) with
+// "ThreadingModel" "Apartment", as the shell wants it.
 bool WriteClassRegistration(const std::wstring& dllPath);
 
 }  // namespace shellhost

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "services/ExtLists.h"
 #include "services/RollBack.h"
+#include "services/ServiceReporting.h"
 #include "tools/shellhost/BitmapFile.h"
 #include "tools/shellhost/ShellResolve.h"
 
@@ -67,17 +69,8 @@ struct Module {
     }
 };
 
-template <class T>
-struct Com {
-    T* p = nullptr;
-    ~Com() {
-        if (p) p->Release();
-    }
-    T** out() { return &p; }
-};
-
 // Loads the handler DLL of `clsid` and creates an object of the class, as the shell does.
-int CreateHandler(const std::wstring& clsidText, Module& module, Com<IPersistFile>& persist) {
+int CreateHandler(const std::wstring& clsidText, Module& module, ComPtr<IPersistFile>& persist) {
     std::wstring dll = InProcServerOf(clsidText);
     if (dll.empty()) {
         Print(L"shellhost: class " + clsidText + L" has no InProcServer32", stderr);
@@ -99,14 +92,16 @@ int CreateHandler(const std::wstring& clsidText, Module& module, Com<IPersistFil
         Print(L"shellhost: bad class id " + clsidText, stderr);
         return kNoHandler;
     }
-    Com<IClassFactory> factory;
-    HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.out()));
-    if (FAILED(hr) || !factory.p) {
+    ComPtr<IClassFactory> factory;
+    HRESULT hr =
+        getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+    if (FAILED(hr) || !factory) {
         Print(L"shellhost: DllGetClassObject failed " + HexResult(hr), stderr);
         return kFailed;
     }
-    hr = factory.p->CreateInstance(nullptr, IID_IPersistFile, reinterpret_cast<void**>(persist.out()));
-    if (FAILED(hr) || !persist.p) {
+    hr = factory->CreateInstance(nullptr, IID_IPersistFile,
+                                 reinterpret_cast<void**>(persist.ReleaseAndGetAddressOf()));
+    if (FAILED(hr) || !persist) {
         Print(L"shellhost: CreateInstance failed " + HexResult(hr), stderr);
         return kFailed;
     }
@@ -117,21 +112,21 @@ int CreateHandler(const std::wstring& clsidText, Module& module, Com<IPersistFil
 // through IPersistFile::Load and asked for its interface `riid`, as the shell does.
 template <class T>
 int OpenHandler(const std::wstring& file, const wchar_t* handlerKey, const wchar_t* kind, REFIID riid,
-                Module& module, Com<T>& object) {
+                Module& module, ComPtr<T>& object) {
     std::wstring clsid = HandlerOf(file, handlerKey);
     if (clsid.empty()) {
         Print(L"shellhost: no " + std::wstring(kind) + L" handler is registered for " + file, stderr);
         return kNoHandler;
     }
-    Com<IPersistFile> persist;
+    ComPtr<IPersistFile> persist;
     if (int rc = CreateHandler(clsid, module, persist)) return rc;
-    HRESULT hr = persist.p->Load(file.c_str(), STGM_READ);
+    HRESULT hr = persist->Load(file.c_str(), STGM_READ);
     if (FAILED(hr)) {
         Print(L"shellhost: Load failed " + HexResult(hr), stderr);
         return kFailed;
     }
-    hr = persist.p->QueryInterface(riid, reinterpret_cast<void**>(object.out()));
-    if (FAILED(hr) || !object.p) {
+    hr = persist->QueryInterface(riid, reinterpret_cast<void**>(object.ReleaseAndGetAddressOf()));
+    if (FAILED(hr) || !object) {
         Print(L"shellhost: the handler offers no " + std::wstring(kind) + L" interface " + HexResult(hr),
               stderr);
         return kFailed;
@@ -195,22 +190,21 @@ int Thumb(const std::vector<std::wstring>& args) {
     }
     if (file.empty()) return kUsage;
     Module module;
-    Com<IExtractImage> extract;
+    ComPtr<IExtractImage> extract;
     if (int rc = OpenHandler(file, kExtractImageIid, L"thumbnail", IID_IExtractImage, module, extract))
         return rc;
     wchar_t location[MAX_PATH] = L"";
     DWORD priority = 0;
     DWORD flags = async ? IEIFLAG_ASYNC : 0;
-    HRESULT hr = extract.p->GetLocation(location, MAX_PATH, &priority, &size, 32, &flags);
+    HRESULT hr = extract->GetLocation(location, MAX_PATH, &priority, &size, 32, &flags);
     if (FAILED(hr) && hr != E_PENDING) {
         Print(L"shellhost: GetLocation failed " + HexResult(hr), stderr);
         return kFailed;
     }
     if (async) Print(L"GetLocation " + std::wstring(hr == E_PENDING ? L"E_PENDING" : HexResult(hr)));
-    HBITMAP bmp = nullptr;
-    hr = extract.p->Extract(&bmp);
+    UniqueGdi<HBITMAP> bmp;
+    hr = extract->Extract(bmp.put());
     if (hr != S_OK) {
-        if (bmp) DeleteObject(bmp);
         Print(L"shellhost: Extract answered " + HexResult(hr), stderr);
         return kFailed;
     }
@@ -219,10 +213,9 @@ int Thumb(const std::vector<std::wstring>& args) {
         return kOk;
     }
     BITMAP bm{};
-    GetObjectW(bmp, sizeof(bm), &bm);
+    GetObjectW(bmp.get(), sizeof(bm), &bm);
     if (out.empty()) out = file + L".thumb.png";
-    bool saved = SaveBitmap(bmp, out);
-    DeleteObject(bmp);
+    const bool saved = SaveBitmap(bmp.get(), out);
     if (!saved) {
         Print(L"shellhost: cannot write " + out, stderr);
         return kFailed;
@@ -235,10 +228,10 @@ int Tip(const std::vector<std::wstring>& args) {
     if (args.size() != 1) return kUsage;
     std::wstring file = WindowsPath(args[0]);
     Module module;
-    Com<IQueryInfo> info;
+    ComPtr<IQueryInfo> info;
     if (int rc = OpenHandler(file, kQueryInfoIid, L"info-tip", IID_IQueryInfo, module, info)) return rc;
     wchar_t* text = nullptr;
-    HRESULT hr = info.p->GetInfoTip(0, &text);
+    HRESULT hr = info->GetInfoTip(0, &text);
     if (hr != S_OK || !text) {
         if (text) CoTaskMemFree(text);
         Print(L"shellhost: GetInfoTip answered " + HexResult(hr), stderr);
@@ -277,6 +270,7 @@ void Usage() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    InstallServiceReporting();
     // The bytes of a tip go out as they are: its own CR LF line ends are not doubled.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

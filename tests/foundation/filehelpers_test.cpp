@@ -1,6 +1,7 @@
-// The extension's file and text helpers: file times, sizes and attributes, separators, the
-// temporary folder, deletion at unload, placeable metafile heads, integer texts, line joining.
-// test-link: velthumb velcore variant_locks_kernel
+// The library's CString-family file and text helpers: file times, sizes and attributes,
+// separators, the long path and the temporary folder, deletion at exit, integer texts, joining
+// and the CSV readers' names for splitting and unquoting.
+// test-link: velcore variant_locks_kernel
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,13 +14,21 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
+#include "foundation/DeleteList.h"
+#include "foundation/Escape.h"
+#include "foundation/FileStat.h"
+#include "foundation/FileTimes.h"
 #include "foundation/Folders.h"
+#include "foundation/NumText.h"
+#include "foundation/Paths.h"
+#include "foundation/Split.h"
+#include "foundation/TextFile.h"
 #include "tests/foundation/ScratchDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RetryPause.h"
-#include "thumbext/picture/ExtHelpers.h"
 
 namespace {
 
@@ -47,12 +56,12 @@ Times TimesOf(const std::wstring& path) {
     return {Ticks(d.ftCreationTime), Ticks(d.ftLastAccessTime), Ticks(d.ftLastWriteTime)};
 }
 void SetTimes(const std::wstring& path, ULONGLONG accessed, ULONGLONG modified) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    UniqueFile h(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, h.get());
     FILETIME a = FromTicks(accessed), m = FromTicks(modified);
-    ASSERT_TRUE(SetFileTime(h, nullptr, &a, &m));
-    CloseHandle(h);
+    ASSERT_TRUE(SetFileTime(h.get(), nullptr, &a, &m));
+    h.reset();
 }
 
 // 2020-09-13 12:26:40 UTC and a fraction of a second.
@@ -62,7 +71,7 @@ const ULONGLONG kOldAccess = TicksOfSeconds(kWhole - 86400) + 7654321;
 
 class ExtFiles : public ::testing::Test {
 protected:
-    ScratchDir dir{L"exthelpers"};
+    ScratchDir dir{L"filehelpers"};
     std::wstring Put(const std::wstring& name, const Bytes& bytes) {
         std::wstring path = dir / name;
         ScratchDir::Write(path, bytes);
@@ -290,58 +299,6 @@ TEST_F(ExtFiles, DeleteAtExitFromManyThreads) {
     for (int i = 0; i < kFiles; ++i) left += ScratchDir::Exists(FileOf(dir.path(), i)) ? 1 : 0;
     EXPECT_EQ(0, left);
     EXPECT_TRUE(ScratchDir::Exists(kept));
-}
-
-// ---- placeable metafile heads --------------------------------------------------------------
-
-Bytes PlaceableBytes() {
-    return Bytes{0xD7, 0xCD, 0xC6, 0x9A,   // key
-                 0x00, 0x00,               // handle
-                 0xF6, 0xFF, 0x14, 0x00,   // left -10, top 20
-                 0xE8, 0x03, 0xF4, 0x01,   // right 1000, bottom 500
-                 0xA0, 0x05,               // 1440 units per inch
-                 0x00, 0x00, 0x00, 0x00,   // reserved
-                 0x34, 0x12,               // checksum
-                 0x01, 0x00, 0x09, 0x00};  // the metafile proper begins
-}
-
-TEST_F(ExtFiles, ReadPlaceableHeader) {
-    PlaceableHeader h;
-    ASSERT_TRUE(ReadPlaceableHeader(Put(L"placeable.wmf", PlaceableBytes()).c_str(), h));
-    EXPECT_EQ(kPlaceableKey, h.key);
-    EXPECT_EQ(-10, h.left);
-    EXPECT_EQ(20, h.top);
-    EXPECT_EQ(1000, h.right);
-    EXPECT_EQ(500, h.bottom);
-    EXPECT_EQ(1440, h.unitsPerInch);
-    EXPECT_EQ(0x1234, h.checksum);
-
-    const PlaceableHeader zero = {};
-    struct {
-        const wchar_t* name;
-        Bytes bytes;
-        bool keyOnly;
-    } cases[] = {
-        {L"plain.wmf",
-         {0x01, 0x00, 0x09, 0x00, 0x00, 0x03, 0x20, 0x00, 0x00, 0x00, 0x05, 0x00,
-          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00},
-         false},
-        {L"keyonly.wmf", {0xD7, 0xCD, 0xC6, 0x9A}, true},
-        {L"short.wmf", {0xD7, 0xCD, 0xC6}, false},
-        {L"empty.wmf", {}, false},
-    };
-    for (const auto& c : cases) {
-        std::memset(&h, 0xAB, sizeof(h));
-        EXPECT_TRUE(ReadPlaceableHeader(Put(c.name, c.bytes).c_str(), h));
-        PlaceableHeader want = zero;
-        if (c.keyOnly) want.key = kPlaceableKey;
-        EXPECT_EQ(0, std::memcmp(&want, &h, sizeof(h))) << testing::PrintToString(std::wstring(c.name));
-    }
-
-    const ShortRetryPause pause(1);
-    std::memset(&h, 0xAB, sizeof(h));
-    EXPECT_FALSE(ReadPlaceableHeader((dir / L"missing.wmf").c_str(), h));
-    EXPECT_EQ(0, std::memcmp(&zero, &h, sizeof(h)));
 }
 
 // ---- integer texts and joining -------------------------------------------------------------

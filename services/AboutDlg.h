@@ -1,0 +1,14 @@
+// The About box of both programs (dialog 100): the running program's description, version and
+// copyright line, from its own version resource.
+#pragma once
+
+#include "classlib/CDialog.h"
+#include "services/AboutIds.h"
+
+class CAboutDlg : public CDialog {
+public:
+    enum { IDD = IDD_ABOUTBOX };
+    explicit CAboutDlg(CWnd* pParent = nullptr) : CDialog(IDD, pParent) {}
+
+    BOOL OnInitDialog() override;
+};

@@ -1,0 +1,64 @@
+// test-link: velcore variant_locks_flag
+// The page comparison: the quick test on two texts, the split into lines, and the saved texts
+// of a comparison in a folder whose name the command processor would misread.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "foundation/TextFile.h"
+#include "services/PageCompare.h"
+#include "tests/foundation/ScratchDir.h"
+
+namespace {
+
+TEST(PageCompare, PagesEqualIgnoresEmptyLinesAndHttpsAgainstHttp) {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool equal;
+    } const cases[] = {
+        {L"a\r\nb\r\n", L"a\r\nb\r\n", true},
+        {L"a\r\n\r\n\r\nb", L"a\r\nb\r\n", true},
+        {L"<a href=\"https://h/\">", L"<a href=\"http://h/\">", true},
+        {L"<a href=\"HTTPS://h/\">", L"<a href=\"http://h/\">", true},
+        {L"", L"\r\n\r\n", true},
+        {L"a\r\nb", L"a\r\nc", false},
+        {L"a\nb", L"a\r\nb", false},  // only CR LF ends a line
+        {L"a b", L"a  b", false},
+        {L"x", L"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PagesEqual(c.a, c.b), c.equal) << c.a << L" | " << c.b;
+}
+
+TEST(PageCompare, HtmlToLinesBreaksBetweenTags) {
+    EXPECT_EQ(HtmlToLines(L"<DIV><span>x</SPAN></div><img src=a/><p>f();g()</p>"),
+              L"<DIV>\r\n<span>x</span>\r\n</div>\r\n<img src=a/>\r\n<p>f();\r\ng()</p>");
+    EXPECT_EQ(NonEmptyLines(L"\r\n\"a\r\n\r\nb\"\r\n"), L"\"a\r\nb\"\r\n");
+}
+
+TEST(PageCompare, SavedTextsInAFolderWithCommandCharacters) {
+    ScratchDir base(L"compare");
+    const std::wstring folder = base / L"a b&c (x) ^%TEMP%";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+
+    // Equal once split into lines and cleaned: "no update", no comparison run.
+    EXPECT_TRUE(ComparePagesIn(folder, L"<div>a</div>\r\n\r\n", L"<div>a</div>"));
+
+    EXPECT_FALSE(ComparePagesIn(folder, L"<li>old</li>", L"<li>new</li>\u65e5"));
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*_02o.txt").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    const std::wstring stem = folder + L"\\" + std::wstring(fd.cFileName).substr(0, 7);
+    EXPECT_EQ(ReadTextFile((stem + L"o.txt").c_str()), L"<li>old</li>\r\n");
+    EXPECT_EQ(ReadTextFile((stem + L"n.txt").c_str()), L"<li>new</li>\r\n\u65e5\r\n");
+    EXPECT_EQ(ReadTextFile((stem + L"n.utf_8.txt").c_str()), L"<li>new</li>\r\n\u65e5");
+    EXPECT_EQ(ReadTextFile((stem + L"n.utf16.txt").c_str()), L"<li>new</li>\r\n\u65e5");
+    EXPECT_EQ(ScratchDir::Read(stem + L"n.utf_8.txt").front(), '<');  // no mark
+    // The System folder's fc.exe got both paths whole, each as one argument.
+    EXPECT_EQ(ReadTextFile((stem + L"_.txt").c_str()),
+              L"fc\r\n/U\r\n" + stem + L"o.txt\r\n" + stem + L"n.txt\r\n");
+}
+
+}  // namespace
