@@ -83,6 +83,8 @@ public:
     static constexpr ULONGLONG kSeekFailed = ~0ULL;
 
     CFile() = default;
+    // Takes over a file opened elsewhere (closed with this object).
+    explicit CFile(HANDLE hFile) : m_hFile(hFile ? hFile : INVALID_HANDLE_VALUE) {}
     ~CFile();  // closes an open file; a failure then is not reported
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;

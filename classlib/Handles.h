@@ -6,7 +6,8 @@
 //   UniqueFindFile FindFirstFileW (empty: INVALID_HANDLE_VALUE)
 //   UniqueRegKey   registry keys (empty: null; the predefined roots are never closed)
 //   UniqueGdi<T>   GDI objects (fonts, brushes, pens, bitmaps, regions, palettes)
-//   UniqueEmf      enhanced metafile handles; UniqueDC a memory or information context
+//   UniqueEmf      enhanced metafile handles; UniqueWmf Windows metafile handles
+//   UniqueDC       a memory or information context
 //   UniqueIcon     icons and cursors made or handed over to the caller (DestroyIcon)
 //   ComPtr         COM interface pointers (the platform's own smart pointer)
 #pragma once
@@ -65,6 +66,11 @@ struct EmfTraits {
     using Type = HENHMETAFILE;
     static Type Empty() { return nullptr; }
     static void Close(Type h) { ::DeleteEnhMetaFile(h); }
+};
+struct WmfTraits {
+    using Type = HMETAFILE;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::DeleteMetaFile(h); }
 };
 struct DCTraits {
     using Type = HDC;
@@ -126,5 +132,6 @@ using UniqueRegKey = handles::UniqueOwner<handles::RegKeyTraits>;
 template <class T>
 using UniqueGdi = handles::UniqueOwner<handles::GdiTraits<T>>;
 using UniqueEmf = handles::UniqueOwner<handles::EmfTraits>;
+using UniqueWmf = handles::UniqueOwner<handles::WmfTraits>;
 using UniqueDC = handles::UniqueOwner<handles::DCTraits>;
 using UniqueIcon = handles::UniqueOwner<handles::IconTraits>;

@@ -81,6 +81,39 @@ size_t SkipHighBytes(const unsigned char* b, size_t p, size_t end) {
     return p;
 }
 
+// The length of the run of whole three-byte UTF-8 sequences (a lead E0-EF and two
+// continuation bytes each) that starts at p, looked at up to 15 bytes ahead: a multiple of 3,
+// 0 when none starts there. Japanese text is mostly such runs.
+size_t ThreeByteRun(const unsigned char* b, size_t p, size_t end) {
+#if defined(__SSE2__)
+    if (p + 16 <= end) {
+        const __m128i keep =
+            _mm_setr_epi8(static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+                          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+                          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+                          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+                          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0), 0);
+        const __m128i want =
+            _mm_setr_epi8(static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+                          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+                          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+                          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+                          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80), 0);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
+        const unsigned match =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, keep), want)));
+        const unsigned miss = ~match & 0x7FFFu;
+        const unsigned good = miss == 0 ? 15u : static_cast<unsigned>(__builtin_ctz(miss));
+        return good / 3 * 3;
+    }
+#endif
+    size_t q = p;
+    while (q + 3 <= end && q - p < 15 && (b[q] & 0xF0) == 0xE0 && (b[q + 1] & 0xC0) == 0x80 &&
+           (b[q + 2] & 0xC0) == 0x80)
+        q += 3;
+    return q - p;
+}
+
 // Little-endian UTF-32 groups as UTF-16. U+0000 is dropped rather than ending the text;
 // characters beyond the first plane become surrogate pairs, and values beyond U+10FFFF the
 // replacement character.
@@ -167,7 +200,18 @@ int GuessEncoding(const std::vector<unsigned char>& buffer) {
     // decides against UTF-8. A sequence cut by the end of the buffer, or one whose trail bytes
     // do not fit, counts neither way.
     bool good = false;
-    for (size_t q = SkipLowBytes(b, 0, n); q < n; q = SkipLowBytes(b, q, n)) {
+    size_t q = 0;
+    while (q < n) {
+        if (b[q] < 0x80) {
+            q = SkipLowBytes(b, q, n);
+            continue;
+        }
+        const size_t run = ThreeByteRun(b, q, n);
+        if (run != 0) {
+            good = true;
+            q += run;
+            continue;
+        }
         const unsigned lead = b[q];
         const int trail = Utf8TrailCount(lead);
         if (trail == 0) return kEncUndecided;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <mutex>
 #include <cstdlib>
 #include <direct.h>
@@ -282,6 +283,15 @@ CString GetLongPath(const CString& path) {
     return found.empty() ? path : CString(found);
 }
 
+BOOL IsUsableFolder(const CString& path) {
+    const std::wstring& p = path.str();
+    const bool drive = p.size() >= 3 && iswalpha(p[0]) && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/');
+    const bool server = p.size() >= 3 && p[0] == L'\\' && p[1] == L'\\';
+    if (!drive && !server) return FALSE;
+    const DWORD a = GetFileAttributesW(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE;
+}
+
 CString GetTempFolder() {
     // The system's answer in its long form costs a lookup of every level of the folder, and the
     // thumbnail road asks several times a picture. It is kept for the variables the system
@@ -304,7 +314,8 @@ CString GetTempFolder() {
     std::wstring temp = AskForPath([](wchar_t* buf, DWORD size) { return GetTempPathW(size, buf); });
     if (temp.empty()) return CString();
     const CString result = GetLongPath(CString(temp));
-    if (FolderExistsWS(result)) {
+    if (!IsUsableFolder(result)) return CString();
+    {
         std::lock_guard<std::mutex> hold(lock);
         knownKey = key;
         knownResult = result;

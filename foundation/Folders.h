@@ -47,5 +47,9 @@ BOOL FileExistsNetAware(const CString& path);
 // The long form of the path, however long it is; the path itself when it has none.
 CString GetLongPath(const CString& path);
 // The user's temporary folder in its long form, ending with the separator the system gives.
-// Unlike GetTempFolderWS, a folder inside the Windows folder is kept.
+// Unlike GetTempFolderWS, a folder inside the Windows folder is kept. Empty when the system
+// cannot name it or it is no existing folder named in full: nothing is then written anywhere
+// in its place (a relative name would land beside the host's current folder).
 CString GetTempFolder();
+// A folder that exists and is named in full (drive or server); where pictures may be written.
+BOOL IsUsableFolder(const CString& path);

@@ -203,11 +203,12 @@ BOOL ReplaceInTextFile(const CString& find, const CString& replacement, const CS
     ReplaceAllInArray(find, replacement, lines);
     CFile out;
     if (!FileWait::OpenWrite(target, out, kCreateExclusive)) return FALSE;
-    out.SetLength(0);
+    // A write that fails (a full disk, a lost network) leaves a cut file: that is no success.
+    if (!out.SetLength(0)) return FALSE;
     CArchive ar(&out, CArchive::store, 4096);
-    ArchiveLines(ar, lines, FALSE);
-    ar.Close();
-    return TRUE;
+    const BOOL written = ArchiveLines(ar, lines, FALSE);
+    const BOOL stored = ar.Close();
+    return out.Close() && written && stored;
 }
 
 BOOL ReplaceAllInArray(const CString& find, const CString& replacement, CStringArray& lines) {

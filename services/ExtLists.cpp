@@ -10,6 +10,9 @@
 namespace {
 
 const wchar_t kSection[] = L"DocIB";
+// The lists are read on the shell's threads for every thumbnail; no real list of extensions
+// comes near this many characters, and a damaged settings file costs no more.
+const DWORD kListReadLimit = 64 * 1024;
 const wchar_t kThumbnailHandler[] = L"{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}";
 const wchar_t kInfoTipHandler[] = L"{00021500-0000-0000-C000-000000000046}";
 
@@ -31,7 +34,7 @@ CString ReadList(LPCWSTR key, LPCWSTR def, Pair pair) {
         CString stored;
         {
             ProfileINI store(GetProductName());
-            stored = store.ReadStr(kSection, key, escapedDefault);
+            stored = store.ReadStrUpTo(kSection, key, escapedDefault, kListReadLimit);
         }
         return Unescaped(stored, pair);
     } catch (const std::exception&) {

@@ -1,5 +1,7 @@
 #include "services/ProfileINI.h"
 
+#include <algorithm>
+
 #include <ctime>
 #include <mutex>
 #include <new>
@@ -107,12 +109,14 @@ TestCreate CreateTestFile(const CString& path) {
 
 // ---- free functions ------------------------------------------------------------------------
 
-bool ReadIniString(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out) {
+bool ReadIniString(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out,
+                   DWORD maxChars) {
+    const DWORD limit = maxChars == 0 || maxChars > kReadLimit ? kReadLimit : std::max<DWORD>(maxChars, 2);
     // The platform answers size - 1 when it had to cut.
-    for (DWORD size = kReadBuffer;; size *= 2) {
+    for (DWORD size = std::min(kReadBuffer, limit);; size = std::min(size * 2, limit)) {
         std::vector<wchar_t> buf(size, L'\0');
         const DWORD n = GetPrivateProfileStringW(section, key, def, buf.data(), size, file);
-        if (n < size - 1 || size >= kReadLimit) {
+        if (n < size - 1 || size >= limit) {
             out.assign(buf.data(), n < size ? n : size - 1);
             return n < size - 1;
         }
@@ -303,6 +307,18 @@ CString ProfileINI::ReadStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
     try {
         // A value too long for the largest buffer comes back as far as it fit.
         ReadIniString(m_strIniPath, section, key, def, text);
+    } catch (const std::bad_alloc&) {
+        return CString(def);
+    }
+    return CString(text);
+}
+
+CString ProfileINI::ReadStrUpTo(LPCWSTR section, LPCWSTR key, LPCWSTR def, DWORD maxChars) {
+    if (!section || !key) return CString(def);
+    if (!def) def = L"";
+    std::wstring text;
+    try {
+        ReadIniString(m_strIniPath, section, key, def, text, maxChars == 0 ? 1 : maxChars);
     } catch (const std::bad_alloc&) {
         return CString(def);
     }

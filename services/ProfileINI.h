@@ -32,6 +32,9 @@ public:
     BOOL WriteInt(LPCWSTR section, LPCWSTR key, int value) override;
     // A value of any length comes back whole.
     CString ReadStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) override;
+    // As ReadStr, but a value longer than about maxChars characters comes back cut there: the
+    // shell's threads read lists that no real setting makes long, and pay nothing for a huge one.
+    CString ReadStrUpTo(LPCWSTR section, LPCWSTR key, LPCWSTR def, DWORD maxChars);
     BOOL WriteStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) override;
     // The INI path.
     CString GetFileName() override;
@@ -76,7 +79,9 @@ BOOL PrepareUnicodeIniFile(LPCWSTR path);
 // platform cuts a value to its buffer, so a full buffer is read again with a larger one. FALSE
 // when the value does not fit even the largest buffer (`out` then holds what fit); throws
 // std::bad_alloc when no buffer can be had.
-bool ReadIniString(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out);
+// maxChars: the largest buffer, in characters (0: the library's limit of 64 Mi characters).
+bool ReadIniString(LPCWSTR file, LPCWSTR section, LPCWSTR key, LPCWSTR def, std::wstring& out,
+                   DWORD maxChars = 0);
 
 // What an INI file holds under a key.
 enum class IniKeyRead { Present, Missing, TooLong };

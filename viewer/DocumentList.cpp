@@ -10,7 +10,6 @@
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "thumbext/picture/CachePath.h"
-#include "thumbext/picture/ExtHelpers.h"
 #include "thumbext/picture/MetaFile.h"
 #include "viewer/ODListBox.h"
 #include "viewer/ShellPicture.h"

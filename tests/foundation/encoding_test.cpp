@@ -160,6 +160,50 @@ TEST(GuessEncoding, DecisionsDoNotDependOnWhereTheyFallInLongRuns) {
     }
 }
 
+// Runs of three-byte sequences, which are checked several at a time, with a defect or another
+// form at each place in and after them: every alignment against the start, every run length,
+// and whole sequences after it. Overlong forms and surrogates are well-formed here (the scan
+// looks at the lead and continuation classes only).
+TEST(GuessEncoding, ThreeByteRunsWithEveryDefectAtEveryPlace) {
+    const struct {
+        Bytes defect;
+        int code;
+        bool last;  // only at the end of the buffer
+    } cases[] = {
+        {{0xE3, 0x81, 0x82}, 8, false},
+        {{0xE0, 0x80, 0x80}, 8, false},  // overlong
+        {{0xED, 0xA0, 0x80}, 8, false},  // surrogate
+        {{0xEF, 0xBF, 0xBF}, 8, false},
+        {{0xC3, 0xA9}, 8, false},
+        {{0xF0, 0x9F, 0x98, 0x80}, 8, false},
+        {{0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, 8, false},
+        {{0x41}, 8, false},
+        {{0xE3, 0x41}, 8, false},  // a lead without continuation is passed over
+        {{0xE3}, 8, true},         // a cut lead counts neither way
+        {{0xE3, 0x81}, 0, true},   // its continuation byte is then stray
+        {{0xC3}, 8, true},
+        {{0xF0, 0x9F, 0x98}, 0, true},
+        {{0x80}, 0, false},  // stray continuation
+        {{0xBF, 0xBF}, 0, false},
+        {{0xE3, 0x81, 0xC3, 0xA9}, 0, false},  // the 81 left by a sequence that does not fit
+        {{0xE3, 0x81, 0xE3, 0x81, 0x82}, 0, false},
+        {{0xFF}, 0, false},
+        {{0xFE, 0x80, 0x80}, 0, false},
+        {{0xF8, 0x88, 0x80, 0x80}, 0, true},
+    };
+    for (const auto& c : cases)
+        for (size_t ascii = 0; ascii < 17; ++ascii)
+            for (size_t before = 1; before < 13; ++before)
+                for (size_t after = 0; after < (c.last ? 1u : 7u); ++after) {
+                    Bytes b(ascii, 'a');
+                    for (size_t i = 0; i < before; ++i) b.insert(b.end(), {0xE3, 0x81, 0x82});
+                    b.insert(b.end(), c.defect.begin(), c.defect.end());
+                    for (size_t i = 0; i < after; ++i) b.insert(b.end(), {0xE6, 0x97, 0xA5});
+                    ASSERT_EQ(c.code, GuessEncoding(b)) << Hex(c.defect) << " after " << ascii << " + "
+                                                        << before << " x 3, " << after << " x 3 after";
+                }
+}
+
 struct DecodeCase {
     Bytes in;
     std::wstring text;

@@ -16,6 +16,7 @@
 #include "foundation/Paths.h"
 #include "foundation/TextFile.h"
 #include "services/ProgramRunner.h"
+#include "services/ShellCall.h"
 #include "services/UpdateCheck.h"
 #include "services/UserAgent.h"
 #include "tests/support/IniTestSupport.h"
@@ -48,7 +49,7 @@ HINSTANCE WINAPI RecordBrowser(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR p
 int ChildMain(const std::vector<std::wstring>& args) {
     if (args.size() != 3 || args[0] != L"start") return 100;
     g_shellLog = args[1];
-    SetShellExecuteCall(&RecordBrowser);
+    SetShellExecuteFunction(&RecordBrowser);
     const BOOL changed = RunUpdateCheck();
     WriteResult(args[2], std::to_wstring(changed) + L" " + std::to_wstring(GetUpdateCount()) + L"\n" +
                              BuildUserAgent());

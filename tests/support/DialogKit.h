@@ -4,7 +4,7 @@
 // with their notifications, dropped files, clipboard contents). A modal window that the code
 // under test opens (About box, message box, chooser) is answered by NextWindowAnswerer, so no
 // test waits for a person. The clock seam lets time move without waiting; the program runner's
-// own seam (SetShellExecuteCall) records what would have been started.
+// shell seam (SetShellExecuteFunction in services/ShellCall.h) records what would have been started.
 #pragma once
 
 #include <windows.h>

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -12,8 +14,8 @@
 #include "classlib/CFile.h"
 #include "classlib/Handles.h"
 #include "foundation/Encoding.h"
+#include "foundation/FileOnce.h"
 #include "foundation/FileTimes.h"
-#include "foundation/FileWait.h"
 #include "foundation/Folders.h"
 #include "foundation/Locks.h"
 #include "foundation/Paths.h"
@@ -202,16 +204,35 @@ int IconSideFor(int m) {
 
 SIZE ThumbnailSize(const SIZE& requested) {
     if (requested.cx == 0 && requested.cy == 0) return SIZE{600, 600};
-    return requested;
+    const long long w = requested.cx, h = requested.cy;
+    const long long longer = std::max(w, h);
+    if (longer <= kMaxThumbnailSide) return requested;
+    // Drawn at most kMaxThumbnailSide on its longer side, in proportion (at least one pixel).
+    SIZE s;
+    s.cx = static_cast<LONG>(std::max<long long>(1, w * kMaxThumbnailSide / longer));
+    s.cy = static_cast<LONG>(std::max<long long>(1, h * kMaxThumbnailSide / longer));
+    if (w <= 0) s.cx = requested.cx;
+    if (h <= 0) s.cy = requested.cy;
+    return s;
 }
 
+namespace {
+std::atomic<DWORD> g_bitmapLockWaitMs{3000};
+}  // namespace
+
+DWORD BitmapLockWaitMs() { return g_bitmapLockWaitMs.load(); }
+void SetBitmapLockWaitMs(DWORD ms) { g_bitmapLockWaitMs.store(ms); }
+
 BOOL DocIB::MakeCsvCache(const CString& cache) {
-    CFileStatus status;
-    if (!CFile::GetStatus(m_path, status)) return FALSE;
+    if (cache.IsEmpty()) return FALSE;
+    // One try, shared with every other user of the file: a document that another program holds
+    // is not waited for and gets no cache picture now, so that it is drawn once it can be read.
+    UniqueFile handle = OpenFileOnce(m_path);
+    LARGE_INTEGER size = {};
+    if (!handle || !GetFileSizeEx(handle.get(), &size)) return FALSE;
     BDocCSV_D doc;
-    if (status.m_size != 0) {
-        CFile file;
-        if (!FileWait::OpenRead(m_path, file, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+    if (size.QuadPart != 0) {
+        CFile file(handle.release());
         BOOL loaded;
         {
             CArchive ar(&file, CArchive::load, 4096);
@@ -222,6 +243,7 @@ BOOL DocIB::MakeCsvCache(const CString& cache) {
         // A picture of part of the table would stay in the cache for good.
         if (!loaded) return FALSE;
     }
+    handle.reset();
     doc.SaveAsEmf(cache, CSize(0, 0));
     return FileExistsWS(cache);
 }
@@ -265,7 +287,9 @@ HICON DocIB::GetFileIcon(int side) {
 HBITMAP DocIB::GetBitmap(const SIZE* size) {
     if (!FileExistsWS(m_path)) return nullptr;
     _MutexS_ lock(L"DocIB::GetBitmap");
-    lock.Lock(INFINITE);
+    // Every drawing under the lock is bounded, but a shell thread is never kept longer than this:
+    // without the lock the thumbnail answers without a picture.
+    if (!lock.Lock(BitmapLockWaitMs())) return nullptr;
     ScopedUnlock unlock(&lock);
 
     const CString emf = BuildDocumentEmf();

@@ -15,8 +15,15 @@ int KindHueTurn(const CString& path);
 COLORREF KindBackgroundColor(const CString& path, COLORREF window);
 // Side of the corner icon for a thumbnail whose smaller dimension is m pixels.
 int IconSideFor(int m);
-// The size a thumbnail is drawn at: (0, 0) stands for 600 x 600; anything else as given.
+// The size a thumbnail is drawn at: (0, 0) stands for 600 x 600; a size beyond
+// kMaxThumbnailSide on a side is scaled down in proportion to that on its longer side; anything
+// else as given.
+inline constexpr int kMaxThumbnailSide = 4096;
 SIZE ThumbnailSize(const SIZE& requested);
+// How long a thumbnail waits for the lock that serialises drawings across threads and processes
+// (3 s); without it the thumbnail has no picture. Process-wide so tests can shorten it.
+DWORD BitmapLockWaitMs();
+void SetBitmapLockWaitMs(DWORD ms);
 
 // Paints the background of a thumbnail into memory (a context with a width x height bitmap
 // selected): the fill, the raised frame and, unless frame is CLR_INVALID, the encoding frame.

@@ -125,6 +125,7 @@ std::wstring CropTextLines(const std::wstring& text, int maxLines, int maxColumn
 }
 
 BOOL RenderTextDocumentEmf(const CString& document, const CString& emfPath, BOOL copyTime) {
+    if (emfPath.IsEmpty()) return FALSE;
     {
         F_Stat doc(document), emf(emfPath);
         if (!doc.Failed() && !emf.Failed()) {

@@ -11,7 +11,7 @@
 #include "classlib/CFile.h"
 #include "foundation/Encoding.h"
 #include "foundation/FileStat.h"
-#include "foundation/FileWait.h"
+#include "foundation/FileOnce.h"
 #include "foundation/Folders.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
@@ -142,18 +142,16 @@ CString TextReport(const CString& path, std::vector<BYTE>* bytes, const std::wst
     return HeadLines(path, words) + BodyLines(decoded) + FolderLine(path);
 }
 
-// Only files on a disk are read: a device name (a serial port, a pipe) would block the reader.
-BOOL OpenDiskFile(const CString& path, CFile& file) {
-    if (!FileWait::OpenRead(path, file, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
-    return GetFileType(file.m_hFile) == FILE_TYPE_DISK ? TRUE : FALSE;
-}
-
-// Up to `count` bytes from the start of an opened file; the number read.
-UINT ReadStart(CFile& file, BYTE* into, UINT count) {
-    UINT got = 0;
+// Up to `count` bytes from the start of the file, in one try that waits for no other program
+// and reads only files on a disk (a device name, a serial port or a pipe, would block the
+// reader). The number read; 0 when the file does not open.
+size_t ReadStart(const CString& path, BYTE* into, size_t count) {
+    const UniqueFile file = OpenFileOnce(path);
+    if (!file) return 0;
+    size_t got = 0;
     while (got < count) {
-        const UINT n = file.Read(into + got, count - got);
-        if (n == 0) break;
+        DWORD n = 0;
+        if (!ReadFile(file.get(), into + got, static_cast<DWORD>(count - got), &n, nullptr) || n == 0) break;
         got += n;
     }
     return got;
@@ -224,11 +222,8 @@ CString ReportTgaImage(const CString& path) {
     if (!FileExistsNetAware(path)) return L"ファイルが存在しません．TGA";
     if (GetExtensionLower(path) != L"tga") return CString();
     BYTE header[18] = {};
-    {
-        CFile file;
-        if (!OpenDiskFile(path, file)) return CString();
-        ReadStart(file, header, sizeof(header));
-    }
+    if (!OpenFileOnce(path)) return CString();
+    ReadStart(path, header, sizeof(header));
     auto word = [&](int at) { return static_cast<int>(header[at] | (header[at + 1] << 8)); };
     const int width = static_cast<short>(word(12) - word(8));
     const int height = static_cast<short>(word(14) - word(10));
@@ -275,11 +270,7 @@ CString ReportStlModel(const CString& path) {
     // 80 bytes (the size of a binary model's header) in a larger zeroed buffer, so the text
     // taken from it always ends inside the buffer.
     char head[180] = {};
-    {
-        CFile file;
-        if (!OpenDiskFile(path, file)) return CString();
-        if (ReadStart(file, reinterpret_cast<BYTE*>(head), 80) < 80) return CString();
-    }
+    if (ReadStart(path, reinterpret_cast<BYTE*>(head), 80) < 80) return CString();
     const CString text(head);
     CString model;
     if (text.Find(L"facet") >= 0 || text.Find(L"FACET") >= 0) model = L"STL ASCII  \r\n";

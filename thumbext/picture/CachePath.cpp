@@ -52,7 +52,9 @@ void ListFolderOf(const CString& name, const CString& temp) {
 __time64_t Distance(__time64_t a, __time64_t b) { return a > b ? a - b : b - a; }
 
 // GetCacheFolder under the temporary folder `temp`.
+// Empty without a usable temporary folder: the cache is never made anywhere else.
 CString CacheFolderIn(const CString& temp, LPCWSTR name, LPCWSTR p1, LPCWSTR p2, LPCWSTR p3, LPCWSTR p4) {
+    if (temp.IsEmpty()) return CString();
     CString folder = temp + name;
     for (LPCWSTR part : {p1, p2, p3, p4})
         if (part && *part) folder += CString(L"\\") + part;
@@ -99,6 +101,7 @@ CString MakeCacheEmfPath(const CString& path, int size) {
     const CString name = SafeFileNameOf(ShortenCachePath(path));
     // Asked once for the whole name: the long form looks up every level of the folder.
     const CString temp = GetTempFolder();
+    if (temp.IsEmpty()) return CString();
 
     if (IsImageKind(path)) {
         const CString z = SizeFolder(size);

@@ -29,10 +29,11 @@ BOOL IsMetafileKind(const CString& path);
 
 // The cache name of the document for a picture size: 0 (and anything up to 10) is the
 // extension's own size, the viewer asks for 500 and 1000. The folders are created; the file is
-// not. When the folders cannot be made, the name lies directly in the temporary folder.
+// not. When the folders cannot be made, the name lies directly in the temporary folder. Empty
+// when there is no usable temporary folder (GetTempFolder).
 CString MakeCacheEmfPath(const CString& path, int size);
 // T + name + "\" + every non-empty part, created when missing, with a trailing "\"; T + name
-// (no separator) when it can be neither found nor made.
+// (no separator) when it can be neither found nor made; empty without a usable temporary folder.
 CString GetCacheFolder(LPCWSTR name, LPCWSTR p1, LPCWSTR p2, LPCWSTR p3, LPCWSTR p4);
 // The part of a path that names its picture: the path itself up to a display width of 100,
 // else its last levels (the grandparent cut to a width of 30).

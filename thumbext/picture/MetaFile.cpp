@@ -12,6 +12,7 @@
 #include "classlib/Handles.h"
 #include "foundation/DeleteList.h"
 #include "foundation/FileAccess.h"
+#include "foundation/FileOnce.h"
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/NumText.h"
@@ -19,6 +20,7 @@
 #include "services/DbgDump.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/picture/ExtSettings.h"
+#include "thumbext/picture/PictureCheck.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ const int kDefaultExtent = 700;
 const int kWmfWindowExtent = 600;
 const DWORD kShortNameChars = 1024;
 const size_t kPlaceableSize = sizeof(PlaceableHeader);
+// Pictures above this size are not drawn on the shell's threads.
+const size_t kPictureReadLimit = size_t{64} * 1024 * 1024;
 
 CRect DefaultRect(CWnd* window) {
     CRect r(0, 0, kDefaultExtent, kDefaultExtent);
@@ -165,7 +169,9 @@ BOOL MetaFile::SetFileName(const CString& name) {
 
 CString MetaFile::GetFileName() {
     if (!m_strFileName.IsEmpty()) return m_strFileName;
-    return GetTempFolder() + (m_nKind == kWmf ? L"Error.Wmf" : L"Error.Emf");
+    const CString temp = GetTempFolder();
+    if (temp.IsEmpty()) return CString();
+    return temp + (m_nKind == kWmf ? L"Error.Wmf" : L"Error.Emf");
 }
 
 BOOL MetaFile::CreateForWindow(CWnd* window, const CString& name) {
@@ -186,8 +192,9 @@ BOOL MetaFile::Create(CWnd* window, const RECT& rect, const CString& name) {
 
     CRect px(rect);
     if (px.IsRectEmpty()) px = DefaultRect(window);
-    CClientDC screen(window);
     const CString file = GetFileName();
+    if (file.IsEmpty()) return FALSE;
+    CClientDC screen(window);
 
     CRect frame;
     bool haveFrame = false;
@@ -260,25 +267,48 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
     const CString file = GetFileName();
     if (!FileExists(file)) return FALSE;
 
-    HMETAFILE wmf = nullptr;
-    UniqueEmf emf;
-    if (m_nKind == kWmf)
-        wmf = OpenPicture(GetMetaFileW, file);
-    else
-        emf.reset(OpenPicture(GetEnhMetaFileW, file));
+    // The picture is read once, without waiting for a file another program holds, checked, and
+    // played from the checked bytes: the platform's players trust every size and offset they find.
+    std::vector<BYTE> bytes;
+    bool whole = false;
+    if (!ReadFileOnce(file, kPictureReadLimit, bytes, &whole) || !whole) bytes.clear();
 
+    UniqueWmf wmf;
+    UniqueEmf emf;
     double c = 1024, d = 768;
     if (dc->m_hAttribDC) {
         c = ::GetDeviceCaps(dc->m_hAttribDC, HORZRES);
         d = ::GetDeviceCaps(dc->m_hAttribDC, VERTRES);
     }
-    if (m_nKind == kWmf && !wmf) {
-        wmf = MetaFile::LoadWmf(file);
-        c = static_cast<double>(m_header.right) - m_header.left;
-        d = static_cast<double>(m_header.bottom) - m_header.top;
-    } else if (emf) {
+    if (m_nKind == kWmf) {
+        const BYTE* body = bytes.data();
+        size_t bodySize = bytes.size();
+        const bool placeable =
+            bodySize >= kPlaceableSize && *reinterpret_cast<const DWORD*>(body) == kPlaceableKey;
+        if (placeable) {
+            std::memcpy(&m_header, body, kPlaceableSize);
+            body += kPlaceableSize;
+            bodySize -= kPlaceableSize;
+        }
+        const PictureVerdict v = CheckWmfBytes(body, bodySize);
+        if (!v.ok) {
+            if (!bytes.empty()) DbgDumpText(L"Damaged picture  " + file.str());
+        } else {
+            if (placeable) {
+                c = static_cast<double>(m_header.right) - m_header.left;
+                d = static_cast<double>(m_header.bottom) - m_header.top;
+                if (m_strTempName.IsEmpty()) SetTempName(CopyWmfBodyViaTemp(file, body, v.bytes));
+            }
+            wmf.reset(SetMetaFileBitsEx(static_cast<UINT>(v.bytes), body));
+        }
+    } else {
+        const PictureVerdict v = CheckEmfBytes(bytes.data(), bytes.size());
+        if (v.ok)
+            emf.reset(SetEnhMetaFileBits(static_cast<UINT>(v.bytes), bytes.data()));
+        else if (!bytes.empty())
+            DbgDumpText(L"Damaged picture  " + file.str());
         ENHMETAHEADER head = {};
-        if (GetEnhMetaFileHeader(emf.get(), sizeof(head), &head) != 0) {
+        if (emf && GetEnhMetaFileHeader(emf.get(), sizeof(head), &head) != 0) {
             const bool bounds = m_form == MetaFileForm::Extension && MetaFileDrawUseBounds();
             if (bounds) {
                 c = static_cast<double>(head.rclBounds.right) - head.rclBounds.left;
@@ -301,16 +331,15 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
             const CSize oldWindowExt = dc->SetWindowExt(kWmfWindowExtent, kWmfWindowExtent);
             const CPoint oldOrigin = dc->SetViewportOrg(dest.left, dest.top);
             const CSize oldViewportExt = dc->SetViewportExt(dest.Width(), dest.Height());
-            dc->PlayMetaFile(wmf);
+            PlayWmfWithin(dc->m_hDC, wmf.get());
             dc->SetMapMode(oldMode);
             dc->SetWindowExt(oldWindowExt.cx, oldWindowExt.cy);
             dc->SetViewportOrg(oldOrigin.x, oldOrigin.y);
             dc->SetViewportExt(oldViewportExt.cx, oldViewportExt.cy);
         } else if (emf) {
-            ::PlayEnhMetaFile(dc->m_hDC, emf.get(), &dest);
+            PlayEmfWithin(dc->m_hDC, emf.get(), dest);
         }
     }
-    if (wmf) DeleteMetaFile(wmf);
     return TRUE;
 }
 
@@ -335,9 +364,15 @@ BOOL CloseOrDropPicture(MetaFile& picture, bool drawn) {
     return FALSE;
 }
 
-CString LoadWmfViaTemp(const CString& source) {
+namespace {
+
+// A unique name for a copy of the placeable WMF `source` in the folder "WMF.tmp" of the temporary
+// folder, put on the list deleted at unload; empty when there is no usable temporary folder.
+CString WmfCopyTarget(const CString& source) {
     static volatile LONG serial = 0;
-    const std::wstring folder = AddSeparator(GetTempFolderWS(), L'\\') + L"WMF.tmp";
+    const CString temp(GetTempFolderWS());
+    if (!IsUsableFolder(temp)) return CString();
+    const std::wstring folder = AddSeparator(temp.str(), L'\\') + L"WMF.tmp";
     CreateFolderTreeWS(folder);
     // Two drawings of one picture (two threads, two processes) must not write one copy.
     CString unique;
@@ -345,6 +380,30 @@ CString LoadWmfViaTemp(const CString& source) {
     const CString target = CString(folder) + L"\\" + unique + GetFileNamePart(source);
     DeleteAtExit(CString(folder));
     DeleteAtExit(target);
+    return target;
+}
+
+}  // namespace
+
+CString CopyWmfBodyViaTemp(const CString& source, const BYTE* body, size_t size) {
+    const CString target = WmfCopyTarget(source);
+    if (target.IsEmpty() || size > MAXDWORD) return CString();
+    UniqueFile out(
+        CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) return CString();
+    DWORD put = 0;
+    const bool ok = WriteFile(out.get(), body, static_cast<DWORD>(size), &put, nullptr) && put == size;
+    out.reset();
+    if (!ok) {
+        DeleteFileW(target);
+        return CString();
+    }
+    return target;
+}
+
+CString LoadWmfViaTemp(const CString& source) {
+    const CString target = WmfCopyTarget(source);
+    if (target.IsEmpty()) return CString();
 
     FilePtr in = Open_File(source, L"rb", 10);
     if (!in) {
@@ -374,10 +433,18 @@ CString LoadWmfViaTemp(const CString& source) {
 
 // ---- MetaFileSE -----------------------------------------------------------------------------
 
-CString MetaFileSE::BaseFolder() { return GetTempFolder() + kSEFolder; }
-CString MetaFileSE::PictureFolder() { return BaseFolder() + kSEPictures; }
-CString MetaFileSE::CacheFolder() { return BaseFolder() + kSECache; }
-CString MetaFileSE::RecentFolder() { return BaseFolder() + kSERecent; }
+namespace {
+CString Beneath(const CString& base, const wchar_t* folder) { return base.IsEmpty() ? base : base + folder; }
+}  // namespace
+
+// Empty without a usable temporary folder, so that nothing is recorded in its place.
+CString MetaFileSE::BaseFolder() {
+    const CString temp = GetTempFolder();
+    return temp.IsEmpty() ? CString() : temp + kSEFolder;
+}
+CString MetaFileSE::PictureFolder() { return Beneath(BaseFolder(), kSEPictures); }
+CString MetaFileSE::CacheFolder() { return Beneath(BaseFolder(), kSECache); }
+CString MetaFileSE::RecentFolder() { return Beneath(BaseFolder(), kSERecent); }
 
 BOOL MetaFileSE::UniqueName(const CString& prefix) {
     static volatile LONG counter = 0;
@@ -392,6 +459,8 @@ BOOL MetaFileSE::UniqueName(const CString& prefix) {
 }
 
 CDC* MetaFileSE::CreateRecording(CWnd* window, const RECT& rect, BOOL deleteAtUnload) {
+    // Without a usable temporary folder there is nowhere of ours to record into.
+    if (PictureFolder().IsEmpty()) return nullptr;
     if (m_strFileName.IsEmpty()) UniqueName(L"mfse");
     if (!window) window = AfxGetMainWnd();
     if (MetaFile::Create(window, rect, CString()) && deleteAtUnload) {

@@ -172,3 +172,5 @@ BOOL CloseOrDropPicture(MetaFile& picture, bool drawn);
 // own in the folder "WMF.tmp" of the temporary folder, named uniquely for the process and the
 // call; the copy and the folder are deleted at unload. The copy's path, or empty on failure.
 CString LoadWmfViaTemp(const CString& source);
+// The same copy made from the body already read (size bytes at body), in one try without waits.
+CString CopyWmfBodyViaTemp(const CString& source, const BYTE* body, size_t size);

@@ -21,8 +21,11 @@ namespace {
 struct NamedPicture {
     MetaFileSE picture;
     CString file;
+    // No name (and no picture) without a usable temporary folder.
     explicit NamedPicture(const CString& name) {
-        picture.SetFileName(MetaFileSE::PictureFolder() + name);
+        const CString folder = MetaFileSE::PictureFolder();
+        if (folder.IsEmpty()) return;
+        picture.SetFileName(folder + name);
         file = picture.GetFileName();
     }
 };

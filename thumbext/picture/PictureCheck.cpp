@@ -1,0 +1,719 @@
+#include "thumbext/picture/PictureCheck.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using u64 = unsigned long long;
+
+DWORD Dw(const BYTE* p, size_t at) {
+    DWORD v;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+WORD Wd(const BYTE* p, size_t at) {
+    WORD v;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+LONG Lg(const BYTE* p, size_t at) { return static_cast<LONG>(Dw(p, at)); }
+
+PictureVerdict Fail(const char* why) {
+    PictureVerdict v;
+    v.why = why;
+    return v;
+}
+
+// Range [off, off + len) inside [0, size), in 64 bits so that no sum wraps.
+bool Inside(u64 off, u64 len, u64 size) { return off <= size && len <= size - off; }
+
+// A picture larger than this many pixels is not drawn into a thumbnail.
+constexpr u64 kMaxDibPixels = u64{1} << 26;
+
+// A device-independent bitmap of a record: its info block of cbBmi bytes at bmi (inside the
+// record) and its bits of cbBits bytes; lines: how many lines the bits must hold (0: all of
+// them). usage: DIB_RGB_COLORS or DIB_PAL_COLORS.
+bool DibFits(const BYTE* bmi, u64 cbBmi, u64 cbBits, DWORD usage, u64 lines = 0) {
+    // DIB_PAL_INDICES (2): a bitmap without colour table, as masks are recorded.
+    if (cbBmi < 12 || usage > 2) return false;
+    const DWORD headerSize = Dw(bmi, 0);
+    u64 width, height, planes, bpp, compression = BI_RGB, clrUsed = 0, sizeImage = 0;
+    u64 entry = usage == DIB_PAL_COLORS ? 2 : usage == 2 ? 0 : 4;
+    if (headerSize == 12) {  // the old core head
+        width = Wd(bmi, 4);
+        height = Wd(bmi, 6);
+        planes = Wd(bmi, 8);
+        bpp = Wd(bmi, 10);
+        if (usage == DIB_RGB_COLORS) entry = 3;
+    } else {
+        if (headerSize < 40 || headerSize > cbBmi) return false;
+        const LONG w = Lg(bmi, 4), h = Lg(bmi, 8);
+        if (w <= 0 || h == 0 || h == LONG(0x80000000)) return false;
+        width = static_cast<u64>(w);
+        height = static_cast<u64>(h < 0 ? -static_cast<long long>(h) : h);
+        planes = Wd(bmi, 12);
+        bpp = Wd(bmi, 14);
+        compression = Dw(bmi, 16);
+        sizeImage = Dw(bmi, 20);
+        clrUsed = Dw(bmi, 32);
+        if (h < 0 && compression != BI_RGB && compression != BI_BITFIELDS) return false;
+    }
+    if (width == 0 || height == 0 || planes != 1) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (width > kMaxDibPixels || height > kMaxDibPixels || width * height > kMaxDibPixels) return false;
+    u64 colours = clrUsed;
+    if (bpp <= 8) {
+        if (clrUsed > (u64{1} << bpp)) return false;
+        if (colours == 0) colours = u64{1} << bpp;
+    } else if (clrUsed > 256) {
+        return false;
+    }
+    u64 masks = 0;
+    switch (compression) {
+        case BI_RGB:
+            break;
+        case BI_RLE8:
+            if (bpp != 8) return false;
+            break;
+        case BI_RLE4:
+            if (bpp != 4) return false;
+            break;
+        case BI_BITFIELDS:
+            if (bpp != 16 && bpp != 32) return false;
+            if (headerSize == 40) masks = 12;
+            break;
+        default:
+            return false;  // pictures in pictures (JPEG, PNG) are not drawn
+    }
+    if (u64{headerSize} + masks + colours * entry > cbBmi) return false;
+    if (compression == BI_RLE8 || compression == BI_RLE4) return sizeImage != 0 && sizeImage <= cbBits;
+    const u64 stride = ((width * bpp + 31) / 32) * 4;
+    const u64 need = stride * (lines ? lines : height);
+    return lines <= height && need <= cbBits;
+}
+
+// The same for a bitmap given by offsets and sizes in an EMF record of recSize bytes. An offset of
+// 0 means no bitmap, which is allowed when `optional`.
+bool EmfDib(const BYTE* r, u64 recSize, size_t offBmiAt, DWORD usage, bool optional, u64 lines = 0) {
+    const u64 offBmi = Dw(r, offBmiAt), cbBmi = Dw(r, offBmiAt + 4);
+    const u64 offBits = Dw(r, offBmiAt + 8), cbBits = Dw(r, offBmiAt + 12);
+    if (offBmi == 0 && optional) return true;
+    if (offBmi < 8 || !Inside(offBmi, cbBmi, recSize) || !Inside(offBits, cbBits, recSize)) return false;
+    return DibFits(r + offBmi, cbBmi, cbBits, usage, lines);
+}
+
+// Region data (RGNDATAHEADER and its rectangles) of cb bytes at off inside the record.
+bool RegionFits(const BYTE* r, u64 recSize, u64 off, u64 cb, bool emptyAllowed) {
+    if (cb == 0) return emptyAllowed;
+    if (!Inside(off, cb, recSize) || cb < 32) return false;
+    const u64 headerSize = Dw(r, off), type = Dw(r, off + 4), count = Dw(r, off + 8);
+    return headerSize == 32 && type == RDH_RECTANGLES && count * 16 <= cb - 32;
+}
+
+// One text of a text record: emrtext at `at`, characters of `unit` bytes.
+bool EmfTextFits(const BYTE* r, u64 recSize, size_t at, u64 unit) {
+    if (!Inside(at, 40, recSize)) return false;
+    const u64 chars = Dw(r, at + 8), offString = Dw(r, at + 12), options = Dw(r, at + 16),
+              offDx = Dw(r, at + 36);
+    if (chars == 0) return true;
+    if (!Inside(offString, chars * unit, recSize)) return false;
+    const u64 dxUnit = (options & ETO_PDY) ? 8 : 4;
+    return offDx == 0 || Inside(offDx, chars * dxUnit, recSize);
+}
+
+// Smallest size of each record type the check knows (0: not played).
+u64 EmfMinSize(DWORD type) {
+    switch (type) {
+        case EMR_HEADER:
+            return 88;
+        case EMR_POLYBEZIER:
+        case EMR_POLYGON:
+        case EMR_POLYLINE:
+        case EMR_POLYBEZIERTO:
+        case EMR_POLYLINETO:
+        case EMR_POLYBEZIER16:
+        case EMR_POLYGON16:
+        case EMR_POLYLINE16:
+        case EMR_POLYBEZIERTO16:
+        case EMR_POLYLINETO16:
+        case EMR_POLYDRAW:
+        case EMR_POLYDRAW16:
+        case EMR_CREATEPEN:
+        case EMR_ANGLEARC:
+        case EMR_INVERTRGN:
+        case EMR_PAINTRGN:
+            return 28;
+        case EMR_POLYPOLYLINE:
+        case EMR_POLYPOLYGON:
+        case EMR_POLYPOLYLINE16:
+        case EMR_POLYPOLYGON16:
+        case EMR_SETWORLDTRANSFORM:
+        case EMR_ROUNDRECT:
+        case EMR_SETCOLORADJUSTMENT:
+        case EMR_FILLRGN:
+        case EMR_CREATEMONOBRUSH:
+        case EMR_CREATEDIBPATTERNBRUSHPT:
+            return 32;
+        case EMR_SETWINDOWEXTEX:
+        case EMR_SETWINDOWORGEX:
+        case EMR_SETVIEWPORTEXTEX:
+        case EMR_SETVIEWPORTORGEX:
+        case EMR_SETBRUSHORGEX:
+        case EMR_OFFSETCLIPRGN:
+        case EMR_MOVETOEX:
+        case EMR_LINETO:
+        case EMR_RESIZEPALETTE:
+        case EMR_EXTSELECTCLIPRGN:
+        case 120:
+            return 16;
+        case EMR_EOF:
+        case EMR_SETPIXELV:
+        case EMR_CREATEPALETTE:
+        case EMR_SETPALETTEENTRIES:
+            return 20;
+        case EMR_SETMAPPERFLAGS:
+        case EMR_SETMAPMODE:
+        case EMR_SETBKMODE:
+        case EMR_SETPOLYFILLMODE:
+        case EMR_SETROP2:
+        case EMR_SETSTRETCHBLTMODE:
+        case EMR_SETTEXTALIGN:
+        case EMR_SETTEXTCOLOR:
+        case EMR_SETBKCOLOR:
+        case EMR_RESTOREDC:
+        case EMR_SELECTOBJECT:
+        case EMR_DELETEOBJECT:
+        case EMR_SELECTPALETTE:
+        case EMR_SETARCDIRECTION:
+        case EMR_SETMITERLIMIT:
+        case EMR_SELECTCLIPPATH:
+        case EMR_GDICOMMENT:
+        case EMR_SETICMMODE:
+        case EMR_SETLAYOUT:
+            return 12;
+        case EMR_SETMETARGN:
+        case EMR_SAVEDC:
+        case EMR_REALIZEPALETTE:
+        case EMR_BEGINPATH:
+        case EMR_ENDPATH:
+        case EMR_CLOSEFIGURE:
+        case EMR_FLATTENPATH:
+        case EMR_WIDENPATH:
+        case EMR_ABORTPATH:
+            return 8;
+        case EMR_EXCLUDECLIPRECT:
+        case EMR_INTERSECTCLIPRECT:
+        case EMR_SCALEVIEWPORTEXTEX:
+        case EMR_SCALEWINDOWEXTEX:
+        case EMR_CREATEBRUSHINDIRECT:
+        case EMR_ELLIPSE:
+        case EMR_RECTANGLE:
+        case EMR_EXTFLOODFILL:
+        case EMR_FILLPATH:
+        case EMR_STROKEANDFILLPATH:
+        case EMR_STROKEPATH:
+            return 24;
+        case EMR_MODIFYWORLDTRANSFORM:
+            return 36;
+        case EMR_ARC:
+        case EMR_CHORD:
+        case EMR_PIE:
+        case EMR_ARCTO:
+        case EMR_FRAMERGN:
+            return 40;
+        case EMR_BITBLT:
+            return 100;
+        case EMR_STRETCHBLT:
+        case EMR_ALPHABLEND:
+        case EMR_TRANSPARENTBLT:
+            return 108;
+        case EMR_MASKBLT:
+            return 128;
+        case EMR_PLGBLT:
+            return 140;
+        case EMR_SETDIBITSTODEVICE:
+        case EMR_EXTTEXTOUTA:
+        case EMR_EXTTEXTOUTW:
+            return 76;
+        case EMR_POLYTEXTOUTA:
+        case EMR_POLYTEXTOUTW:
+            return 40;
+        case EMR_STRETCHDIBITS:
+            return 80;
+        case EMR_EXTCREATEFONTINDIRECTW:
+            return 12 + sizeof(LOGFONTW);
+        case EMR_EXTCREATEPEN:
+            return 52;
+        case EMR_GRADIENTFILL:
+            return 36;
+        default:
+            return 0;
+    }
+}
+
+// A handle index used by a record: a stock object (high bit), or a slot of the handle table.
+bool UsedHandle(DWORD index, DWORD handles, bool stockAllowed) {
+    if (stockAllowed && (index & 0x80000000u)) return (index & 0x7FFFFFFFu) <= STOCK_LAST;
+    return index < handles;
+}
+
+// The fields of one record (r, of n bytes, its size checked) against its size and the header.
+bool EmfRecordFits(const BYTE* r, u64 n, DWORD type, DWORD handles) {
+    switch (type) {
+        case EMR_POLYBEZIER:
+        case EMR_POLYGON:
+        case EMR_POLYLINE:
+        case EMR_POLYBEZIERTO:
+        case EMR_POLYLINETO:
+            return u64{Dw(r, 24)} * 8 <= n - 28;
+        case EMR_POLYBEZIER16:
+        case EMR_POLYGON16:
+        case EMR_POLYLINE16:
+        case EMR_POLYBEZIERTO16:
+        case EMR_POLYLINETO16:
+            return u64{Dw(r, 24)} * 4 <= n - 28;
+        case EMR_POLYDRAW:
+            return u64{Dw(r, 24)} * 9 <= n - 28;
+        case EMR_POLYDRAW16:
+            return u64{Dw(r, 24)} * 5 <= n - 28;
+        case EMR_POLYPOLYLINE:
+        case EMR_POLYPOLYGON:
+        case EMR_POLYPOLYLINE16:
+        case EMR_POLYPOLYGON16: {
+            const u64 polys = Dw(r, 24), points = Dw(r, 28);
+            const u64 pointSize = (type == EMR_POLYPOLYLINE || type == EMR_POLYPOLYGON) ? 8 : 4;
+            if (polys * 4 + points * pointSize > n - 32) return false;
+            u64 sum = 0;
+            for (u64 i = 0; i < polys; ++i) sum += Dw(r, 32 + i * 4);
+            return sum <= points;
+        }
+        case EMR_EOF: {
+            const u64 entries = Dw(r, 8), off = Dw(r, 12);
+            return entries == 0 || Inside(off, entries * 4, n);
+        }
+        case EMR_CREATEPEN:
+        case EMR_EXTCREATEFONTINDIRECTW:
+            return Dw(r, 8) != 0 && Dw(r, 8) < handles;
+        case EMR_CREATEBRUSHINDIRECT: {
+            // Brushes given by a pointer or a handle cannot come from a file.
+            const DWORD style = Dw(r, 12);
+            if (style != BS_SOLID && style != BS_NULL && !(style == BS_HATCHED && Dw(r, 20) <= HS_DIAGCROSS))
+                return false;
+            return Dw(r, 8) != 0 && Dw(r, 8) < handles;
+        }
+        case EMR_SELECTOBJECT:
+        case EMR_SELECTPALETTE:
+            return UsedHandle(Dw(r, 8), handles, true);
+        case EMR_DELETEOBJECT:
+            return Dw(r, 8) != 0 && UsedHandle(Dw(r, 8), handles, false);
+        case EMR_CREATEPALETTE: {
+            if (Dw(r, 8) == 0 || Dw(r, 8) >= handles) return false;
+            const u64 entries = Wd(r, 14);
+            return 16 + entries * 4 <= n;
+        }
+        case EMR_SETPALETTEENTRIES:
+            return UsedHandle(Dw(r, 8), handles, false) && u64{Dw(r, 16)} * 4 <= n - 20;
+        case EMR_RESIZEPALETTE:
+            return UsedHandle(Dw(r, 8), handles, false) && Dw(r, 12) <= 1024;
+        case EMR_GDICOMMENT:
+            return u64{Dw(r, 8)} <= n - 12;
+        case EMR_FILLRGN:
+            return UsedHandle(Dw(r, 28), handles, true) && RegionFits(r, n, 32, Dw(r, 24), false);
+        case EMR_FRAMERGN:
+            return UsedHandle(Dw(r, 28), handles, true) && RegionFits(r, n, 40, Dw(r, 24), false);
+        case EMR_INVERTRGN:
+        case EMR_PAINTRGN:
+            return RegionFits(r, n, 28, Dw(r, 24), false);
+        case EMR_EXTSELECTCLIPRGN:
+            return RegionFits(r, n, 16, Dw(r, 8), Dw(r, 12) == RGN_COPY);
+        case EMR_EXTTEXTOUTW:
+            return EmfTextFits(r, n, 36, 2);
+        case EMR_EXTTEXTOUTA:
+            return EmfTextFits(r, n, 36, 1);
+        case EMR_POLYTEXTOUTW:
+        case EMR_POLYTEXTOUTA: {
+            const u64 count = Dw(r, 36);
+            if (count * 40 > n - 40) return false;
+            for (u64 i = 0; i < count; ++i)
+                if (!EmfTextFits(r, n, static_cast<size_t>(40 + i * 40), type == EMR_POLYTEXTOUTW ? 2 : 1))
+                    return false;
+            return true;
+        }
+        case EMR_BITBLT:
+        case EMR_STRETCHBLT:
+        case EMR_ALPHABLEND:
+        case EMR_TRANSPARENTBLT:
+            return EmfDib(r, n, 84, Dw(r, 80), type == EMR_BITBLT);
+        case EMR_MASKBLT:
+            return EmfDib(r, n, 84, Dw(r, 80), false) && EmfDib(r, n, 112, Dw(r, 108), true);
+        case EMR_PLGBLT:
+            return EmfDib(r, n, 96, Dw(r, 92), false) && EmfDib(r, n, 124, Dw(r, 120), true);
+        case EMR_SETDIBITSTODEVICE:
+            return EmfDib(r, n, 48, Dw(r, 64), false, Dw(r, 72));
+        case EMR_STRETCHDIBITS:
+            return EmfDib(r, n, 48, Dw(r, 64), false);
+        case EMR_CREATEMONOBRUSH:
+        case EMR_CREATEDIBPATTERNBRUSHPT:
+            return Dw(r, 8) != 0 && Dw(r, 8) < handles && EmfDib(r, n, 16, Dw(r, 12), false);
+        case EMR_EXTCREATEPEN: {
+            if (Dw(r, 8) == 0 || Dw(r, 8) >= handles) return false;
+            // Brushes given by a pointer or a handle cannot come from a file.
+            const DWORD style = Dw(r, 36);
+            if (style != BS_SOLID && style != BS_NULL && !(style == BS_HATCHED && Dw(r, 44) <= HS_DIAGCROSS))
+                return false;
+            const u64 entries = Dw(r, 48);
+            if (52 + entries * 4 > n) return false;
+            return EmfDib(r, n, 12, DIB_RGB_COLORS, true);
+        }
+        case EMR_GRADIENTFILL: {
+            const u64 vertices = Dw(r, 24), shapes = Dw(r, 28), mode = Dw(r, 32);
+            const u64 indices = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+            if (mode != GRADIENT_FILL_TRIANGLE && mode != GRADIENT_FILL_RECT_H &&
+                mode != GRADIENT_FILL_RECT_V)
+                return false;
+            if (vertices * 16 + shapes * indices * 4 > n - 36) return false;
+            const u64 at = 36 + vertices * 16;
+            for (u64 i = 0; i < shapes * indices; ++i)
+                if (Dw(r, static_cast<size_t>(at + i * 4)) >= vertices) return false;
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+bool IsPlayedEmfRecord(DWORD type) { return EmfMinSize(type) != 0; }
+
+PictureVerdict CheckEmfBytes(const BYTE* data, size_t size) {
+    if (!data || size < 88 + 20) return Fail("shorter than a header and an end");
+    if (Dw(data, 0) != EMR_HEADER) return Fail("no header record");
+    const u64 headerSize = Dw(data, 4);
+    if (Dw(data, 40) != ENHMETA_SIGNATURE) return Fail("signature");
+    if (Dw(data, 44) != 0x10000) return Fail("version");
+    const u64 bytes = Dw(data, 48), records = Dw(data, 52), handles = Wd(data, 56);
+    if (bytes > size || bytes % 4 != 0) return Fail("byte count against the file size");
+    if (headerSize < 88 || headerSize % 4 != 0 || headerSize + 20 > bytes) return Fail("header size");
+    if (handles == 0) return Fail("handle count");
+    const u64 descChars = Dw(data, 60), descOff = Dw(data, 64);
+    if (descChars != 0 && !Inside(descOff, descChars * 2, headerSize)) return Fail("description");
+    if (headerSize >= 100) {
+        const u64 cbPixelFormat = Dw(data, 88), offPixelFormat = Dw(data, 92);
+        if (cbPixelFormat != 0 && !Inside(offPixelFormat, cbPixelFormat, headerSize))
+            return Fail("pixel format");
+    }
+    u64 count = 0;
+    u64 off = 0;
+    bool ended = false;
+    while (off < bytes) {
+        if (ended) return Fail("records after the end record");
+        if (!Inside(off, 8, bytes)) return Fail("record head outside the picture");
+        const BYTE* r = data + off;
+        const DWORD type = Dw(r, 0);
+        const u64 n = Dw(r, 4);
+        if (n < 8 || n % 4 != 0 || !Inside(off, n, bytes)) return Fail("record size");
+        if ((type == EMR_HEADER) != (off == 0)) return Fail("header record not first or not alone");
+        const u64 least = EmfMinSize(type);
+        if (least != 0) {
+            if (n < least) return Fail("record shorter than its fields");
+            if (!EmfRecordFits(r, n, type, static_cast<DWORD>(handles))) {
+                PictureVerdict v = Fail("record fields");
+                v.type = type;
+                return v;
+            }
+        }
+        if (type == EMR_EOF) ended = true;
+        off += n;
+        ++count;
+    }
+    if (!ended) return Fail("no end record last");
+    if (count != records) return Fail("record count");
+    PictureVerdict v;
+    v.ok = true;
+    v.records = static_cast<size_t>(count);
+    v.bytes = static_cast<size_t>(bytes);
+    return v;
+}
+
+// ---- WMF --------------------------------------------------------------------------------------
+
+namespace {
+
+// The smallest number of parameter words of each WMF record the check knows; -1: refused.
+int WmfMinParams(WORD function) {
+    switch (function) {
+        case META_SAVEDC:
+        case META_REALIZEPALETTE:
+            return 0;
+        case META_SETBKMODE:
+        case META_SETMAPMODE:
+        case META_SETROP2:
+        case META_SETRELABS:
+        case META_SETPOLYFILLMODE:
+        case META_SETSTRETCHBLTMODE:
+        case META_SETTEXTCHAREXTRA:
+        case META_RESTOREDC:
+        case META_INVERTREGION:
+        case META_PAINTREGION:
+        case META_SELECTCLIPREGION:
+        case META_SELECTOBJECT:
+        case META_SETTEXTALIGN:
+        case META_SELECTPALETTE:
+        case META_RESIZEPALETTE:
+        case META_DELETEOBJECT:
+            return 1;
+        case META_SETBKCOLOR:
+        case META_SETTEXTCOLOR:
+        case META_SETTEXTJUSTIFICATION:
+        case META_SETWINDOWORG:
+        case META_SETWINDOWEXT:
+        case META_SETVIEWPORTORG:
+        case META_SETVIEWPORTEXT:
+        case META_OFFSETWINDOWORG:
+        case META_OFFSETVIEWPORTORG:
+        case META_LINETO:
+        case META_MOVETO:
+        case META_OFFSETCLIPRGN:
+        case META_FILLREGION:
+        case META_SETMAPPERFLAGS:
+        case META_DIBCREATEPATTERNBRUSH:
+        case META_ESCAPE:
+        case META_ANIMATEPALETTE:
+        case META_SETPALENTRIES:
+        case META_CREATEPALETTE:
+            return 2;
+        case META_SCALEWINDOWEXT:
+        case META_SCALEVIEWPORTEXT:
+        case META_EXCLUDECLIPRECT:
+        case META_INTERSECTCLIPRECT:
+        case META_ELLIPSE:
+        case META_FLOODFILL:
+        case META_RECTANGLE:
+        case META_SETPIXEL:
+        case META_FRAMEREGION:
+        case META_EXTTEXTOUT:
+        case META_CREATEBRUSHINDIRECT:
+            return 4;
+        case META_EXTFLOODFILL:
+        case META_CREATEPENINDIRECT:
+            return 5;
+        case META_ROUNDRECT:
+        case META_PATBLT:
+            return 6;
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD:
+            return 8;
+        case META_CREATEFONTINDIRECT:
+            return 9;
+        case META_DIBBITBLT:
+            return 9;
+        case META_SETDIBTODEV:
+            return 9;
+        case META_DIBSTRETCHBLT:
+            return 10;
+        case META_STRETCHDIB:
+            return 11;
+        case META_TEXTOUT:
+        case META_POLYGON:
+        case META_POLYLINE:
+        case META_POLYPOLYGON:
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+// A packed DIB (info, colours, bits) of `avail` bytes.
+bool PackedDibFits(const BYTE* dib, u64 avail, DWORD usage, u64 lines = 0) {
+    if (avail < 12) return false;
+    const DWORD headerSize = Dw(dib, 0);
+    if (headerSize != 12 && (headerSize < 40 || headerSize > avail)) return false;
+    // The info block's size is found by trying the colour table the head asks for.
+    u64 bpp = headerSize == 12 ? Wd(dib, 10) : Wd(dib, 14);
+    u64 clrUsed = headerSize == 12 ? 0 : Dw(dib, 32);
+    u64 compression = headerSize == 12 ? BI_RGB : Dw(dib, 16);
+    if (bpp > 32) return false;
+    u64 colours = bpp <= 8 ? (clrUsed ? clrUsed : (u64{1} << bpp)) : clrUsed;
+    if (colours > 256) return false;
+    const u64 entry = usage == DIB_PAL_COLORS ? 2 : (headerSize == 12 ? 3 : 4);
+    const u64 masks = (compression == BI_BITFIELDS && headerSize == 40) ? 12 : 0;
+    const u64 info = headerSize + masks + colours * entry;
+    if (info > avail) return false;
+    return DibFits(dib, info, avail - info, usage, lines);
+}
+
+}  // namespace
+
+bool IsPlayedWmfRecord(WORD function) { return function != META_ESCAPE && WmfMinParams(function) >= 0; }
+
+PictureVerdict CheckWmfBytes(const BYTE* data, size_t size) {
+    if (!data || size < 18 + 6) return Fail("shorter than a header and an end");
+    const WORD type = Wd(data, 0), headerWords = Wd(data, 2), version = Wd(data, 4);
+    if ((type != 1 && type != 2) || headerWords != 9) return Fail("header");
+    if (version != 0x300 && version != 0x100) return Fail("version");
+    const u64 bytes = u64{Dw(data, 6)} * 2, objects = Wd(data, 10);
+    if (bytes > size || bytes < 18 + 6) return Fail("size against the file size");
+    u64 off = 18, count = 0;
+    bool ended = false;
+    while (off < bytes) {
+        if (ended) return Fail("records after the end record");
+        if (!Inside(off, 6, bytes)) return Fail("record head outside the picture");
+        const BYTE* r = data + off;
+        const u64 words = Dw(r, 0);
+        const WORD function = Wd(r, 4);
+        if (words < 3 || !Inside(off, words * 2, bytes)) return Fail("record size");
+        const u64 params = words - 3;
+        const BYTE* p = r + 6;
+        auto param = [&](u64 i) -> u64 { return Wd(p, static_cast<size_t>(i * 2)); };
+        if (function == 0) {
+            ended = true;
+        } else {
+            const int least = WmfMinParams(function);
+            if (least < 0) return Fail("record the check does not know");
+            if (params < static_cast<u64>(least)) return Fail("record shorter than its fields");
+            bool fits = true;
+            switch (function) {
+                case META_SELECTOBJECT:
+                case META_DELETEOBJECT:
+                case META_SELECTPALETTE:
+                case META_SELECTCLIPREGION:
+                case META_INVERTREGION:
+                case META_PAINTREGION:
+                    fits = param(0) < objects;
+                    break;
+                case META_FILLREGION:
+                case META_FRAMEREGION:
+                    fits = param(0) < objects && param(1) < objects;
+                    break;
+                case META_POLYGON:
+                case META_POLYLINE:
+                    fits = 1 + 2 * param(0) <= params;
+                    break;
+                case META_POLYPOLYGON: {
+                    const u64 polys = param(0);
+                    fits = 1 + polys <= params;
+                    u64 points = 0;
+                    for (u64 i = 0; fits && i < polys; ++i) points += param(1 + i);
+                    fits = fits && 1 + polys + 2 * points <= params;
+                    break;
+                }
+                case META_TEXTOUT:
+                    fits = 1 + (param(0) + 1) / 2 + 2 <= params;
+                    break;
+                case META_EXTTEXTOUT: {
+                    const u64 rect = (param(3) & (ETO_OPAQUE | ETO_CLIPPED)) ? 4 : 0;
+                    fits = 4 + rect + (param(2) + 1) / 2 <= params;
+                    break;
+                }
+                case META_CREATEBRUSHINDIRECT:
+                    // Brushes given by a pointer or a handle cannot come from a file.
+                    fits = param(0) == BS_SOLID || param(0) == BS_NULL ||
+                           (param(0) == BS_HATCHED && param(3) <= HS_DIAGCROSS);
+                    break;
+                case META_ESCAPE:
+                    fits = 2 + (param(1) + 1) / 2 <= params;
+                    break;
+                case META_CREATEPALETTE:
+                    fits = 2 + 2 * param(1) <= params && param(1) >= 1;
+                    break;
+                case META_SETPALENTRIES:
+                case META_ANIMATEPALETTE:
+                    fits = 2 + 2 * param(1) <= params;
+                    break;
+                case META_DIBBITBLT:
+                    fits = words == 12 || PackedDibFits(p + 16, (params - 8) * 2, DIB_RGB_COLORS);
+                    break;
+                case META_DIBSTRETCHBLT:
+                    fits = params > 10 && PackedDibFits(p + 20, (params - 10) * 2, DIB_RGB_COLORS);
+                    break;
+                case META_STRETCHDIB:
+                    fits = params > 11 && param(2) <= DIB_PAL_COLORS &&
+                           PackedDibFits(p + 22, (params - 11) * 2, static_cast<DWORD>(param(2)));
+                    break;
+                case META_SETDIBTODEV:
+                    fits = params > 9 && param(0) <= DIB_PAL_COLORS &&
+                           PackedDibFits(p + 18, (params - 9) * 2, static_cast<DWORD>(param(0)), param(1));
+                    break;
+                case META_DIBCREATEPATTERNBRUSH:
+                    fits = params > 2 && param(1) <= DIB_PAL_COLORS &&
+                           PackedDibFits(p + 4, (params - 2) * 2, static_cast<DWORD>(param(1)));
+                    break;
+                case META_CREATEFONTINDIRECT: {
+                    // The face name ends inside the record.
+                    const BYTE* face = p + 18;
+                    const u64 room = (params - 9) * 2;
+                    fits = room > 0 && std::memchr(face, 0, static_cast<size_t>(room)) != nullptr;
+                    break;
+                }
+                default:
+                    break;
+            }
+            if (!fits) {
+                PictureVerdict v = Fail("record fields");
+                v.type = function;
+                return v;
+            }
+        }
+        off += words * 2;
+        ++count;
+    }
+    if (!ended) return Fail("no end record last");
+    PictureVerdict v;
+    v.ok = true;
+    v.records = static_cast<size_t>(count);
+    v.bytes = static_cast<size_t>(bytes);
+    return v;
+}
+
+// ---- playing ----------------------------------------------------------------------------------
+
+namespace {
+
+struct PlayState {
+    PlayBudget budget;
+    ULONGLONG start = GetTickCount64();
+    size_t played = 0;
+    bool Spent() const {
+        return played >= budget.maxRecords || GetTickCount64() - start > budget.maxMilliseconds;
+    }
+};
+
+int CALLBACK PlayEmfRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int objects,
+                           LPARAM data) {
+    auto* state = reinterpret_cast<PlayState*>(data);
+    if (state->Spent()) return 0;
+    if (!IsPlayedEmfRecord(record->iType)) return 1;
+    PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(objects));
+    ++state->played;
+    return 1;
+}
+
+int CALLBACK PlayWmfRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data) {
+    auto* state = reinterpret_cast<PlayState*>(data);
+    if (state->Spent()) return 0;
+    if (!IsPlayedWmfRecord(record->rdFunction)) return 1;
+    PlayMetaFileRecord(dc, table, record, static_cast<UINT>(objects));
+    ++state->played;
+    return 1;
+}
+
+}  // namespace
+
+size_t PlayEmfWithin(HDC dc, HENHMETAFILE emf, const RECT& rect, const PlayBudget& budget) {
+    if (!dc || !emf) return 0;
+    PlayState state;
+    state.budget = budget;
+    EnumEnhMetaFile(dc, emf, &PlayEmfRecord, &state, &rect);
+    return state.played;
+}
+
+size_t PlayWmfWithin(HDC dc, HMETAFILE wmf, const PlayBudget& budget) {
+    if (!dc || !wmf) return 0;
+    PlayState state;
+    state.budget = budget;
+    EnumMetaFile(dc, wmf, &PlayWmfRecord, reinterpret_cast<LPARAM>(&state));
+    return state.played;
+}
