@@ -15,7 +15,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/TextFile.h"
-#include "tests/foundation/ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/builder/DocIB.h"
 #include "thumbext/picture/CachePath.h"
@@ -152,9 +152,9 @@ TEST(PictureCheck, PlayingStopsAtTheBudget) {
 
 class ShellRoad : public ::testing::Test {
 protected:
-    ScratchDir docs_{L"road_docs"};
-    ScratchDir temp_{L"road_temp"};
-    TempRedirect redirect_{temp_.path() + L"\\"};
+    ScratchDir m_docs{L"road_docs"};
+    ScratchDir m_temp{L"road_temp"};
+    TempRedirect m_redirect{m_temp.path() + L"\\"};
 };
 
 double SecondsOf(const std::function<void()>& f) {
@@ -166,7 +166,7 @@ double SecondsOf(const std::function<void()>& f) {
 TEST_F(ShellRoad, HeldDocumentIsNotWaitedFor) {
     for (const wchar_t* name : {L"held.csv", L"held.txt", L"held.tga", L"held.stl"}) {
         SCOPED_TRACE(testing::Message() << name);
-        const std::wstring doc = docs_ / name;
+        const std::wstring doc = m_docs / name;
         ScratchDir::Write(doc, Bytes{'a', ',', 'b', '\r', '\n', '1', ',', '2', '\r', '\n'});
         UniqueFile held(
             CreateFileW(doc.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -185,7 +185,7 @@ TEST_F(ShellRoad, HeldDocumentIsNotWaitedFor) {
 }
 
 TEST_F(ShellRoad, LockHeldElsewhereGivesNoPictureInBoundedTime) {
-    const std::wstring doc = docs_ / L"t.csv";
+    const std::wstring doc = m_docs / L"t.csv";
     ScratchDir::Write(doc, Bytes{'a', '\r', '\n'});
     UniqueHandle mutex(CreateMutexW(nullptr, FALSE, L"DocIB::GetBitmap"));
     std::thread holder([&] {
@@ -207,7 +207,7 @@ TEST_F(ShellRoad, LockHeldElsewhereGivesNoPictureInBoundedTime) {
 }
 
 TEST_F(ShellRoad, CsvUnderALongPathGetsItsPicture) {
-    std::wstring folder = docs_.path();
+    std::wstring folder = m_docs.path();
     while (folder.size() < 300) {
         folder += L"\\" + std::wstring(40, L'f');
         CreateDirectoryW(folder.c_str(), nullptr);
@@ -224,9 +224,9 @@ TEST_F(ShellRoad, CsvUnderALongPathGetsItsPicture) {
 }
 
 TEST_F(ShellRoad, UnusableTemporaryFolderGetsNothingWrittenElsewhere) {
-    const std::wstring doc = docs_ / L"t.csv";
+    const std::wstring doc = m_docs / L"t.csv";
     ScratchDir::Write(doc, Bytes{'a', ',', 'b', '\r', '\n'});
-    const std::wstring text = docs_ / L"t.txt";
+    const std::wstring text = m_docs / L"t.txt";
     ScratchDir::Write(text, Bytes{'h', 'i', '\r', '\n'});
     // The host's current folder is where relative names would land.
     ScratchDir cwd{L"road_cwd"};
@@ -234,7 +234,7 @@ TEST_F(ShellRoad, UnusableTemporaryFolderGetsNothingWrittenElsewhere) {
     GetCurrentDirectoryW(MAX_PATH, before);
     SetCurrentDirectoryW(cwd.path().c_str());
     for (const std::wstring& tmp :
-         {docs_ / L"missing", L"C:\\" + std::wstring(300, L'z'), std::wstring(L"rel")}) {
+         {m_docs / L"missing", L"C:\\" + std::wstring(300, L'z'), std::wstring(L"rel")}) {
         SCOPED_TRACE(testing::Message() << tmp.substr(0, 40));
         TempRedirect unusable{tmp};
         for (const std::wstring& d : {doc, text}) {

@@ -21,14 +21,14 @@ bool IsPicture(Kind kind);
 // A small, fast generator (splitmix64).
 class Rng {
 public:
-    explicit Rng(uint64_t seed) : state_(seed) {}
+    explicit Rng(uint64_t seed) : m_state(seed) {}
     uint64_t Next();
     // 0 .. n - 1 (0 for n == 0).
     size_t Below(size_t n) { return n ? static_cast<size_t>(Next() % n) : 0; }
     bool OneIn(size_t n) { return Below(n) == 0; }
 
 private:
-    uint64_t state_;
+    uint64_t m_state;
 };
 
 struct Input {
