@@ -4,6 +4,7 @@
 // fake where.exe (Wine's own prints nothing), also from a temporary folder whose path holds a
 // blank and '&'.
 // test-timeout: 300
+// test-serial              (its error boxes are read back from the shared hourly debug log)
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
