@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cwctype>
 #include <string>
 #include <string_view>
@@ -144,17 +145,11 @@ CString TextReport(const CString& path, std::vector<BYTE>* bytes, const std::wst
 
 // Up to `count` bytes from the start of the file, in one try that waits for no other program
 // and reads only files on a disk (a device name, a serial port or a pipe, would block the
-// reader). The number read; 0 when the file does not open.
-size_t ReadStart(const CString& path, BYTE* into, size_t count) {
+// reader). The number read; -1 when the file does not open.
+ptrdiff_t ReadStart(const CString& path, BYTE* into, size_t count) {
     const UniqueFile file = OpenFileOnce(path);
-    if (!file) return 0;
-    size_t got = 0;
-    while (got < count) {
-        DWORD n = 0;
-        if (!ReadFile(file.get(), into + got, static_cast<DWORD>(count - got), &n, nullptr) || n == 0) break;
-        got += n;
-    }
-    return got;
+    if (!file) return -1;
+    return static_cast<ptrdiff_t>(ReadFileUpTo(file.get(), into, count));
 }
 
 }  // namespace
@@ -222,8 +217,7 @@ CString ReportTgaImage(const CString& path) {
     if (!FileExistsNetAware(path)) return L"ファイルが存在しません．TGA";
     if (GetExtensionLower(path) != L"tga") return CString();
     BYTE header[18] = {};
-    if (!OpenFileOnce(path)) return CString();
-    ReadStart(path, header, sizeof(header));
+    if (ReadStart(path, header, sizeof(header)) < 0) return CString();
     auto word = [&](int at) { return static_cast<int>(header[at] | (header[at + 1] << 8)); };
     const int width = static_cast<short>(word(12) - word(8));
     const int height = static_cast<short>(word(14) - word(10));
