@@ -101,6 +101,25 @@ TEST(PictureCheck, RecordedPicturesPassAndDamagedOnesAreRefused) {
     }
 }
 
+// A restore goes back only to states that were saved: the least integer as its count made the
+// platform's player read through a null pointer.
+TEST(PictureCheck, RestoresOfStatesNeverSavedAreRefused) {
+    const Bytes good = EmfOf([](HDC dc) {
+        SaveDC(dc);
+        SaveDC(dc);
+        Rectangle(dc, 1, 1, 40, 40);
+        RestoreDC(dc, -2);
+    });
+    ASSERT_TRUE(CheckEmfBytes(good.data(), good.size()).ok) << CheckEmfBytes(good.data(), good.size()).why;
+    const size_t restore = Find(good, EMR_RESTOREDC);
+    ASSERT_NE(0u, restore);
+    for (const LONG relative : {LONG(-3), LONG(0), LONG(1), LONG(0x80000000)}) {
+        Bytes bad = good;
+        Put(bad, restore + 8, static_cast<DWORD>(relative));
+        EXPECT_FALSE(CheckEmfBytes(bad.data(), bad.size()).ok) << relative;
+    }
+}
+
 TEST(PictureCheck, WindowsMetafilesAreCheckedToo) {
     HDC dc = CreateMetaFileW(nullptr);
     POINT pts[] = {{0, 0}, {50, 20}, {90, 80}};

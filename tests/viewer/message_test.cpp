@@ -4,6 +4,8 @@
 // after it showed an empty text at 0 percent, so that repeated small operations leave the
 // caption as it was.
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <windows.h>
 
 #include <string>
@@ -154,9 +156,13 @@ TEST_F(MessageCaption, TextsCountsAndLimits) {
 
 TEST_F(MessageCaption, InfoShowsAndWaits) {
     Message m;
-    const ULONGLONG start = GetTickCount64();
+    // Measured with the performance counter: the tick count is refreshed only now and then, and
+    // on a busy machine it can come short by more than the margin.
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(m.Info(L"注意", 200));
-    EXPECT_GE(GetTickCount64() - start, 180u);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count(),
+              180);
     EXPECT_EQ(window.Caption(), L"Kalvo   注意  ");
 }
 

@@ -420,6 +420,10 @@ PictureVerdict CheckEmfBytes(const BYTE* data, size_t size) {
     u64 count = 0;
     u64 off = 0;
     bool ended = false;
+    // States saved and not yet restored: a restore goes back one to that many of them. The
+    // platform's player trusts the count it is given, and a restore by the least integer read
+    // through a null pointer.
+    u64 saved = 0;
     while (off < bytes) {
         if (ended) return Fail("records after the end record");
         if (!Inside(off, 8, bytes)) return Fail("record head outside the picture");
@@ -436,6 +440,16 @@ PictureVerdict CheckEmfBytes(const BYTE* data, size_t size) {
                 v.type = type;
                 return v;
             }
+        }
+        if (type == EMR_SAVEDC) ++saved;
+        if (type == EMR_RESTOREDC) {
+            const LONG relative = Lg(r, 8);
+            if (relative >= 0 || static_cast<u64>(-static_cast<long long>(relative)) > saved) {
+                PictureVerdict v = Fail("restore of a state never saved");
+                v.type = type;
+                return v;
+            }
+            saved -= static_cast<u64>(-static_cast<long long>(relative));
         }
         if (type == EMR_EOF) ended = true;
         off += n;
