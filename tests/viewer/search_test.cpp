@@ -119,11 +119,11 @@ private:
         if (!unix) return std::wstring();
         std::string s(unix);
         HeapFree(GetProcessHeap(), 0, unix);
-        return L"'" + std::wstring(s.begin(), s.end()) + L"'";
+        return L"\"" + std::wstring(s.begin(), s.end()) + L"\"";
     }
     // Runs a program of the host system (Wine starts those as they are) and waits for it.
     static bool RunHost(const std::wstring& program, const std::wstring& args) {
-        if (args.find(L"''") != std::wstring::npos) return false;
+        if (args.find(L"\"\"") != std::wstring::npos) return false;  // a name without host path
         std::wstring cmd = L"Z:\\bin\\" + program + L" " + args;
         STARTUPINFOW si{};
         si.cb = sizeof si;
