@@ -1,9 +1,13 @@
 // test-link: velviewer variant_metafile_viewer variant_locks_flag variant_filewait_viewer
-// variant_abouttext_viewer test-rc: viewer/res/Kalvo.rc test-serial              (the list file, the
-// product's settings folder and the user's class keys) test-timeout: 300 The viewer's main dialog driven as a
-// user drives it: the About command, the layout when the window is resized, the register button, copying a
-// picture beside its document, the programs it starts, the window rectangle kept on closing, the double click
-// and the Enter key.
+// test-link: variant_abouttext_viewer
+// test-rc: viewer/res/Kalvo.rc
+// test-serial
+// test-timeout: 300
+//
+// Runs alone: it uses the list file, the product's settings folder and the user's class keys.
+// The viewer's main dialog driven as a user drives it: the About command, the layout when the
+// window is resized, the register button, copying a picture beside its document, the programs
+// it starts, the window rectangle kept on closing, the double click and the Enter key.
 #include "tests/viewer/KalvoDlgFixture.h"
 
 #include "classlib/CMenu.h"

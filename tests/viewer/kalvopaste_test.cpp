@@ -1,8 +1,12 @@
 // test-link: velviewer variant_metafile_viewer variant_locks_flag variant_filewait_viewer
-// variant_abouttext_viewer test-rc: viewer/res/Kalvo.rc test-serial              (the list file, the
-// product's settings folder and the clipboard) test-timeout: 300 Pictures for documents through the viewer's
-// main dialog: what the clipboard holds recorded as the selected document's cache picture, and files dropped
-// on the window.
+// test-link: variant_abouttext_viewer
+// test-rc: viewer/res/Kalvo.rc
+// test-serial
+// test-timeout: 300
+//
+// Runs alone: it uses the list file, the product's settings folder and the clipboard.
+// Pictures for documents through the viewer's main dialog: what the clipboard holds recorded as
+// the selected document's cache picture, and files dropped on the window.
 #include "tests/viewer/KalvoDlgFixture.h"
 
 #include <cstring>
