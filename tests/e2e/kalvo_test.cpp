@@ -3,7 +3,7 @@
 // test-timeout: 180
 // The viewer program itself (its x86-64 build): it starts, shows its dialog, ends when the user
 // presses 終了, and keeps its window rectangle in its own settings file. Runs alone: it points the
-// product's settings folder and the Wine DLL overrides elsewhere.
+// product's settings folder elsewhere.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -20,19 +20,8 @@ const wchar_t kTitle[] = L"ドキュメントに対する EMF ";
 
 std::wstring ViewerPath() { return GetFolderPartWS(initest::ProgramPath()) + L"\\..\\viewer\\Kalvo.exe"; }
 
-// Wine's own where.exe prints nothing; the program's start-up check asks it for commands, so the
-// stand-in that the test run put into the System folder answers instead.
-class NativeWhere {
-public:
-    NativeWhere() : m_guard(L"Software\\Wine\\DllOverrides", L"where.exe") { m_guard.Set(L"native"); }
-
-private:
-    initest::RegValueGuard m_guard;
-};
-
 TEST(KalvoProgram, StartsShowsItsDialogAndEndsWithQuit) {
     initest::SettingsFolderOverride settings(L"kalvo_program");
-    NativeWhere where;
     // Nothing listens on port 1 of this machine: the start-up check ends at once.
     WritePrivateProfileStringW(L"Quom_update", L"server_name", L"127.0.0.1:1",
                                (settings / L"Velmora.ini").c_str());
