@@ -9,10 +9,12 @@
 //   UniqueEmf      enhanced metafile handles; UniqueWmf Windows metafile handles
 //   UniqueDC       a memory or information context
 //   UniqueIcon     icons and cursors made or handed over to the caller (DestroyIcon)
+//   UniqueDrop     a dropped-files block handed to its receiver (DragFinish)
 //   ComPtr         COM interface pointers (the platform's own smart pointer)
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 #include <wrl/client.h>
 
 #include <utility>
@@ -84,6 +86,12 @@ struct IconTraits {
     static void Close(Type h) { ::DestroyIcon(h); }
 };
 
+struct DropTraits {
+    using Type = HDROP;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::DragFinish(h); }
+};
+
 template <class Traits>
 class UniqueOwner {
 public:
@@ -135,3 +143,4 @@ using UniqueEmf = handles::UniqueOwner<handles::EmfTraits>;
 using UniqueWmf = handles::UniqueOwner<handles::WmfTraits>;
 using UniqueDC = handles::UniqueOwner<handles::DCTraits>;
 using UniqueIcon = handles::UniqueOwner<handles::IconTraits>;
+using UniqueDrop = handles::UniqueOwner<handles::DropTraits>;

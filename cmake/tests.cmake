@@ -144,3 +144,6 @@ add_library(test_extractor SHARED tests/viewer/extractor/TestExtractor.cpp
                                   tests/viewer/extractor/TestExtractor.def)
 set_target_properties(test_extractor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(test_extractor PRIVATE ole32 uuid gdi32)
+
+# The deliverables that scripts/build put into dist/: architectures and imported DLLs.
+add_test(NAME dist/imports COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-dist ${CMAKE_SOURCE_DIR}/dist)
