@@ -302,7 +302,9 @@ TEST(DecodeTextStart, StartIsThePrefixOfTheWholeTextAndLengthsAgree) {
         const TextStart start = DecodeTextStart(c.bytes, &SettlesAfterManyLines);
         EXPECT_EQ(c.whole, start.whole);
         EXPECT_EQ(whole.compare(0, start.text.size(), start.text), 0) << "not a prefix";
-        if (start.whole) EXPECT_EQ(whole, start.text);
+        if (start.whole) {
+            EXPECT_EQ(whole, start.text);
+        }
         EXPECT_EQ(whole.size(), start.Length());
         EXPECT_LE(start.LengthAtLeast(), start.Length());
         int code = -1;
