@@ -304,7 +304,12 @@ TEST(PictureCheck, TextOutOfSightIsPassedOverWithTheSameBitmap) {
     auto draw = [&](bool within, size_t* played) {
         UniqueDC dc(CreateCompatibleDC(nullptr));
         BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 120, -120, 1, 32, BI_RGB};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = 120;
+        bi.bmiHeader.biHeight = -120;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
         UniqueGdi<HBITMAP> bmp(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
         SelectObject(dc.get(), bmp.get());
