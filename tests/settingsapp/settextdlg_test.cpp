@@ -83,6 +83,12 @@ TEST_F(SetTExtDlgTest, DroppedFilesPutTheirExtensionsAtTheTopOfTheOtherKinds) {
     DropFiles(s.hwnd(), {L"C:\\Data\\Table.CSV", L"D:\\x\\notes.txt", L"D:\\x\\README", L"E:\\y\\more.Txt"});
     EXPECT_EQ((std::vector<std::wstring>{L"csv", L"txt", L"tga", L"stl"}), s.Rows(IDC_LIST_OTHER));
     EXPECT_EQ((std::vector<std::wstring>{L"csv"}), s.Rows(IDC_LIST_CSV));
+    // The dialog releases the block it was handed.
+    HDROP drop = MakeDropFiles({L"C:\\Data\\more.CSV"});
+    ASSERT_NE(nullptr, drop);
+    ::SendMessageW(s.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_EQ(static_cast<UINT>(GMEM_INVALID_HANDLE), ::GlobalFlags(drop));
+    EXPECT_EQ((std::vector<std::wstring>{L"csv", L"txt", L"tga", L"stl"}), s.Rows(IDC_LIST_OTHER));
     ASSERT_TRUE(Click(s.hwnd(), IDOK));
     // The same extension may stand in two lists.
     EXPECT_EQ(L"csv\\r\\nstl\\r\\ntga\\r\\ntxt\\r\\n", Stored(L"File_ShellExt"));

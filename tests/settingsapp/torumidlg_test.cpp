@@ -280,7 +280,10 @@ TEST_F(TorumiDlgTest, RegisteringWritesCheckedRowsClearsUncheckedOnesAndSkipsInd
 
 TEST_F(TorumiDlgTest, AMissingDllOpensTheChooserAndThePickedFileIsUsed) {
     WriteLists(L"zqa\r\n", L"", L"");
-    ProgramFolder other(true);
+    // The file picked: a DLL with a version resource of its own.
+    ProgramFolder other(false);
+    ASSERT_TRUE(
+        CopyFileW((hostrun::BuildRoot() + L"\\tests\\ver_two.dll").c_str(), other.DllPath().c_str(), FALSE));
     Session s(false);
     bool useWasDisabled = false, browseShown = false;
     NextWindowAnswerer chooser(L"ファイルを選択してください", IDOK, [&](HWND box) {
@@ -297,6 +300,7 @@ TEST_F(TorumiDlgTest, AMissingDllOpensTheChooserAndThePickedFileIsUsed) {
     EXPECT_TRUE(useWasDisabled);
     EXPECT_TRUE(browseShown);
     EXPECT_EQ(other.DllPath(), ItemText(s.hwnd(), IDC_DLL_PATH));
+    EXPECT_EQ(L"1, 55, 2022, 927", ItemText(s.hwnd(), IDC_DLL_VERSION));
     EXPECT_TRUE(s.Enabled(IDC_USE_SHELL_EXT));
     EXPECT_FALSE(s.Visible(IDC_BROWSE_DLL));
     ASSERT_TRUE(Click(s.hwnd(), IDC_USE_SHELL_EXT));
