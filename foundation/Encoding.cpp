@@ -139,7 +139,7 @@ std::wstring Utf32ToUtf16(const Bytes& b) {
 
 }  // namespace
 
-int DetectEncoding(std::vector<unsigned char>& buffer) {
+int DetectEncodingOf(const std::vector<unsigned char>& buffer, size_t* markLengthOut) {
     int code;
     size_t markLength = 0;
     if (StartsWith(buffer, {0xFF, 0xFE, 0x00, 0x00})) {
@@ -160,6 +160,13 @@ int DetectEncoding(std::vector<unsigned char>& buffer) {
     } else {
         code = GuessEncoding(buffer);
     }
+    if (markLengthOut) *markLengthOut = markLength;
+    return code;
+}
+
+int DetectEncoding(std::vector<unsigned char>& buffer) {
+    size_t markLength = 0;
+    const int code = DetectEncodingOf(buffer, &markLength);
     const size_t zeros = (code == kEncUtf32LE || code == kEncUtf32BE)   ? 4
                          : (code == kEncUtf16LE || code == kEncUtf16BE) ? 2
                                                                         : 1;
@@ -266,6 +273,82 @@ std::wstring DecodeText(std::vector<unsigned char> bytes, int* codeOut) {
     } catch (const std::exception&) {
         return std::wstring();
     }
+}
+
+namespace {
+
+// A piece of single- or double-byte text decoded; empty when it does not decode.
+std::wstring DecodePiece(UINT codePage, const unsigned char* raw, size_t length) {
+    if (length == 0 || length > static_cast<size_t>(INT_MAX)) return std::wstring();
+    const char* text = reinterpret_cast<const char*>(raw);
+    const int n = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    const int m = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), w.data(), n);
+    w.resize(m > 0 ? static_cast<size_t>(m) : 0);
+    return w;
+}
+
+// The whole text as DecodeText gives it, from a copy of the bytes; empty, with no code, when
+// the memory for the copy is not there.
+TextStart WholeText(const std::vector<unsigned char>& bytes) {
+    TextStart t;
+    try {
+        t.text = DecodeText(bytes, &t.code);
+    } catch (const std::exception&) {
+        t.code = kEncUndecided;
+        t.text.clear();
+    }
+    return t;
+}
+
+}  // namespace
+
+size_t TextStart::Length() const {
+    if (whole) return text.size();
+    const int n = MultiByteToWideChar(m_codePage, 0, reinterpret_cast<const char*>(m_raw),
+                                      static_cast<int>(m_rawLength), nullptr, 0);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+size_t TextStart::LengthAtLeast() const {
+    if (whole) return text.size();
+    return m_codePage == CP_UTF8 ? m_rawLength / 4 : m_rawLength / 2;
+}
+
+TextStart DecodeTextStart(const std::vector<unsigned char>& bytes,
+                          bool (*settled)(const std::wstring& start)) {
+    TextStart t;
+    size_t markLength = 0;
+    t.code = DetectEncodingOf(bytes, &markLength);
+    const bool wide =
+        t.code == kEncUtf16LE || t.code == kEncUtf16BE || t.code == kEncUtf32LE || t.code == kEncUtf32BE;
+    if (wide || !settled) return WholeText(bytes);
+    // As DecodeText reads them: after the mark, up to the first zero byte (or the end, where it
+    // puts one).
+    const unsigned char* raw = bytes.data() + markLength;
+    const size_t rest = bytes.size() - markLength;
+    const void* zero = rest ? std::memchr(raw, 0, rest) : nullptr;
+    t.m_raw = raw;
+    t.m_rawLength = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - raw) : rest;
+    t.m_codePage = t.code == kEncUtf8 ? CP_UTF8 : 932;
+    try {
+        for (size_t piece = size_t{64} << 10; piece < t.m_rawLength; piece *= 4) {
+            // Cut after a byte below 80: in UTF-8 and in a double-byte code page such a byte
+            // ends the character it belongs to, so the piece decodes to exactly the start.
+            size_t cut = piece;
+            while (cut > 0 && raw[cut - 1] >= 0x80) --cut;
+            if (cut == 0) continue;
+            std::wstring start = DecodePiece(t.m_codePage, raw, cut);
+            if (!start.empty() && settled(start)) {
+                t.text = std::move(start);
+                t.whole = false;
+                return t;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return WholeText(bytes);
 }
 
 int DetectXmlEncoding(const wchar_t* text) {

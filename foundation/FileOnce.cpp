@@ -11,6 +11,17 @@ UniqueFile OpenFileOnce(const wchar_t* path) {
     return file;
 }
 
+size_t ReadFileUpTo(HANDLE file, BYTE* into, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - got, size_t{1} << 20));
+        DWORD n = 0;
+        if (!ReadFile(file, into + got, ask, &n, nullptr) || n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 BOOL ReadFileOnce(const wchar_t* path, size_t limit, std::vector<BYTE>& bytes, bool* whole) {
     bytes.clear();
     if (whole) *whole = false;
@@ -26,13 +37,7 @@ BOOL ReadFileOnce(const wchar_t* path, size_t limit, std::vector<BYTE>& bytes, b
         bytes.clear();
         return FALSE;
     }
-    size_t got = 0;
-    while (got < want) {
-        const DWORD ask = static_cast<DWORD>(std::min<size_t>(want - got, size_t{1} << 20));
-        DWORD n = 0;
-        if (!ReadFile(file.get(), bytes.data() + got, ask, &n, nullptr) || n == 0) break;
-        got += n;
-    }
+    const size_t got = ReadFileUpTo(file.get(), bytes.data(), want);
     bytes.resize(got);
     if (whole) *whole = static_cast<unsigned long long>(size.QuadPart) <= got;
     return TRUE;

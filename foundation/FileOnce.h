@@ -12,6 +12,9 @@
 
 // The open file, or an empty owner when it is missing, held exclusively or no disk file.
 UniqueFile OpenFileOnce(const wchar_t* path);
+// Up to `count` bytes from the current position of an open file into `into`, in pieces of at
+// most 1 MiB; the number of bytes read (fewer at the end of the file or on a failed read).
+size_t ReadFileUpTo(HANDLE file, BYTE* into, size_t count);
 // Up to `limit` bytes from the start of the file into `bytes`; FALSE (bytes empty) when the file
 // does not open at the first try or cannot be held in memory. `whole` tells whether the file
 // ended within the limit.

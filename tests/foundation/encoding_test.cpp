@@ -254,6 +254,65 @@ TEST(DecodeText, CutMultiByteSequencesKeepTheWholeCharactersBeforeThem) {
     EXPECT_LE(sjis.size(), 3u);
 }
 
+// A start decoded from pieces is exactly the start of the whole text, however the bytes around
+// the cuts look, and the lengths agree with the whole text's.
+bool SettlesAfterManyLines(const std::wstring& start) { return start.size() > 70000; }
+
+TEST(DecodeTextStart, StartIsThePrefixOfTheWholeTextAndLengthsAgree) {
+    auto repeat = [](const Bytes& unit, size_t bytes) {
+        Bytes b;
+        while (b.size() < bytes) b.insert(b.end(), unit.begin(), unit.end());
+        return b;
+    };
+    const Bytes utf8Line = {0xE6, 0x97, 0xA5, 0xE6, 0x9C, 0xAC, 'a', 'b', 0xF0, 0x9F, 0x98, 0x80, '\r', '\n'};
+    const Bytes sjisLine = {0x93, 0xFA, 0x96, 0x7B, 'x', ' ', 0x82, 0xA0, '\r', '\n'};
+    // Shift-JIS whose lead bytes stand before CR, LF and the end: where a piece may be cut.
+    const Bytes brokenSjis = {0x93, 0xFA, 0x81, '\r', '\n', 0x82, 'A', 0x83, 0x40, 0xFC, '\n'};
+    // UTF-8 with stray continuation bytes and cut sequences before ASCII bytes.
+    const Bytes brokenUtf8 = {0xE6, 0x97, 'q', 0x80, 0xBF, 'r', 0xF0, 0x9F, 0x98, '\r', '\n', 0xC3, 0xA9};
+    Bytes marked = {0xEF, 0xBB, 0xBF};
+    const Bytes body = repeat(utf8Line, 300000);
+    marked.insert(marked.end(), body.begin(), body.end());
+    Bytes zeroInside = repeat(sjisLine, 400000);
+    zeroInside[300000] = 0;
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool whole;  // expected: the start cannot settle, or the text is decoded whole anyway
+    } cases[] = {
+        {"UTF-8", repeat(utf8Line, 400000), false},
+        {"UTF-8 with a mark", marked, false},
+        {"Shift-JIS", repeat(sjisLine, 400000), false},
+        {"broken Shift-JIS", repeat(brokenSjis, 400000), false},
+        {"broken UTF-8", repeat(brokenUtf8, 400000), false},
+        {"a zero byte inside", zeroInside, false},
+        {"short", repeat(utf8Line, 1000), true},
+        {"no byte below 80", repeat({0x82, 0xA0}, 400000), true},
+        {"UTF-16",
+         [&] {
+             Bytes b = {0xFF, 0xFE};
+             for (int i = 0; i < 200000; ++i) b.insert(b.end(), {'a', 0, 0x42, 0x30, '\r', 0, '\n', 0});
+             return b;
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring whole = DecodeText(c.bytes);
+        const TextStart start = DecodeTextStart(c.bytes, &SettlesAfterManyLines);
+        EXPECT_EQ(c.whole, start.whole);
+        EXPECT_EQ(whole.compare(0, start.text.size(), start.text), 0) << "not a prefix";
+        if (start.whole) EXPECT_EQ(whole, start.text);
+        EXPECT_EQ(whole.size(), start.Length());
+        EXPECT_LE(start.LengthAtLeast(), start.Length());
+        int code = -1;
+        DecodeText(c.bytes, &code);
+        EXPECT_EQ(code, start.code);
+        // Without `settled` the whole text, always.
+        EXPECT_EQ(whole, DecodeTextStart(c.bytes, nullptr).text);
+    }
+}
+
 TEST(Sjis, DecodesWithCodePage932InBothFamilies) {
     struct Case {
         const char* in;

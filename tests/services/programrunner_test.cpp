@@ -336,20 +336,7 @@ protected:
         const std::wstring fake = FolderOf(ThisProgramPath()) + L"\\fakes\\where.exe";
         ASSERT_TRUE(IsFile(fake)) << fake;
         ASSERT_TRUE(CopyFileW(fake.c_str(), (SystemFolder() + L"\\where.exe").c_str(), FALSE));
-        // Wine runs its own where.exe from the System folder unless told to load the file there.
-        SetOverride(L"native");
-    }
-    static void TearDownTestSuite() { SetOverride(nullptr); }
-
-    static void SetOverride(const wchar_t* value) {
-        UniqueRegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0,
-                                                 nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr));
-        if (value)
-            RegSetValueExW(key.get(), L"where.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                           static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
-        else
-            RegDeleteValueW(key.get(), L"where.exe");
+        // Wine runs the file there, not its own, because the test prefix says so (scripts/wine-env).
     }
 
     void SetUp() override {

@@ -71,21 +71,8 @@ struct Start {
 class UpdateCheckTest : public ::testing::Test {
 protected:
     // The command locator asks the System folder's where.exe; Wine's own prints nothing, so the
-    // test build's stand-in answers (put there by scripts/ctest-in-wine).
-    static void SetUpTestSuite() { SetWhereOverride(L"native"); }
-    static void TearDownTestSuite() { SetWhereOverride(nullptr); }
-    static void SetWhereOverride(const wchar_t* value) {
-        UniqueRegKey key;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_SET_VALUE,
-                            nullptr, key.put(), nullptr) != ERROR_SUCCESS)
-            return;
-        if (value)
-            RegSetValueExW(key.get(), L"where.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                           static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
-        else
-            RegDeleteValueW(key.get(), L"where.exe");
-    }
-
+    // test build's stand-in answers (put there by scripts/ctest-in-wine, run by the prefix's
+    // settings in scripts/wine-env).
     void SetUp() override {
         if (pageserver::Host().empty()) GTEST_SKIP() << "run through scripts/with-page-server";
         m_temp = m_settings / L"tmp dir & more";

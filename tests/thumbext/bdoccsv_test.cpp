@@ -338,6 +338,28 @@ TEST_F(CsvTest, ColumnTextsAlignEveryColumnToItsWidth) {
     }
 }
 
+TEST_F(CsvTest, AlignedTextOfAWideCellAboveManyRowsIsRefusedAtOnce) {
+    // One quoted cell of 80,000 characters over 3,000 short rows would pad every row to its width:
+    // 240 million characters. The table is refused instead, in a moment and with nothing added.
+    std::wstring text = L"h,i\r\na,\"" + std::wstring(80000, L'x') + L"\"\r\n";
+    for (int i = 0; i < 3000; ++i) text += L"b,c\r\n";
+    BDocCSV doc;
+    Load(doc, Utf16LE(text));
+    CStringArray out;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(doc.GetColumnTexts(out));
+    EXPECT_LT(GetTickCount64() - start, 1000u);
+    EXPECT_EQ(0, out.GetSize());
+    // A wide cell over a few rows stays within the bound and is aligned as ever.
+    BDocCSV few;
+    Load(few, Utf16LE(L"h,i\r\na,\"" + std::wstring(2000, L'x') + L"\"\r\nb,c\r\n"));
+    CStringArray lines;
+    ASSERT_TRUE(few.GetColumnTexts(lines));
+    ASSERT_EQ(3, lines.GetSize());
+    EXPECT_GT(lines[1].GetLength(), 2000);
+    EXPECT_EQ(lines[0].GetLength(), lines[1].GetLength());
+}
+
 TEST_F(CsvTest, SavingWritesCsvLinesOrAlignedTextByExtension) {
     BDocCSV doc;
     Load(doc, B("a,b\r\nc,\"d,e\"\r\n10,x\r\n"));

@@ -119,6 +119,43 @@ TEST(ReportTextFile, FileBeyondTheReadLimit) {
     EXPECT_EQ(expected, ReportIfTextFile(path.c_str()).str());
 }
 
+// A long text of many lines: the lines shown, its encoding and its size are those of the whole
+// text, in UTF-8 and in Shift-JIS.
+TEST(ReportTextFile, LongTextOfManyLines) {
+    ScratchDir dir(L"irlong");
+    std::wstring lines;
+    for (int i = 0; i < 30000; ++i) lines += L"\u884c " + std::to_wstring(i) + L" \u65e5\u672c\u8a9e\r\n";
+    auto encode = [](UINT cp, const std::wstring& w) {
+        const int n =
+            WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+        std::string b(static_cast<size_t>(n), '\0');
+        WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), b.data(), n, nullptr, nullptr);
+        return b;
+    };
+    std::wstring shown;
+    for (int i = 0; i < 15; ++i) shown += L"\u884c " + std::to_wstring(i) + L" \u65e5\u672c\u8a9e\r\n";
+    shown += L"...\r\n";
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+        const wchar_t* words;
+    } cases[] = {
+        {L"long8.txt", encode(CP_UTF8, lines), L"( UTF-8 )"},
+        {L"longsj.txt", encode(932, lines), L"( Shift JIS )"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = dir / c.name;
+        ScratchDir::Write(path, c.bytes);
+        const std::wstring report = ReportIfTextFile(path.c_str()).str();
+        EXPECT_NE(report.find(c.words), std::wstring::npos) << report;
+        const std::wstring end = LE + shown + Tail(dir);
+        ASSERT_GT(report.size(), end.size());
+        EXPECT_EQ(end, report.substr(report.size() - end.size()));
+        EXPECT_EQ(report, ReportTextFile(path.c_str()).str());
+    }
+}
+
 Bytes TgaHeader(int type, int xo, int yo, int w, int h, int depth) {
     return B({0, 0, type, 0, 0, 0, 0, 0, xo & 0xFF, (xo >> 8) & 0xFF, yo & 0xFF, (yo >> 8) & 0xFF, w & 0xFF,
               (w >> 8) & 0xFF, h & 0xFF, (h >> 8) & 0xFF, depth, 0x20});

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/TextFile.h"
+#include "tests/support/ChildTests.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/builder/DocIB.h"
@@ -150,6 +153,120 @@ TEST(PictureCheck, PlayingStopsAtTheBudget) {
     EXPECT_GT(PlayEmfWithin(dc.get(), emf.get(), r), 5000u);
 }
 
+// Shapes, pens and fonts whose size one drawing call cannot get through in reasonable time: the
+// picture is played up to them and no further, at once. The same picture at a sane size is
+// played whole.
+TEST(PictureCheck, AbsurdSizesEndPlayingAtOnce) {
+    const int huge = 2000000000;
+    const struct {
+        const char* what;
+        void (*draw)(HDC);
+    } cases[] = {
+        {"ellipse", [](HDC dc) { Ellipse(dc, -huge, -huge, huge, huge); }},
+        {"arc", [](HDC dc) { Arc(dc, -huge, -huge, huge, huge, 0, 0, 10, 10); }},
+        {"rounded rectangle", [](HDC dc) { RoundRect(dc, 0, 0, 50, 50, huge, huge); }},
+        {"angle arc", [](HDC dc) { AngleArc(dc, 10, 10, 0x7fffffff, 0, 270); }},
+        {"polyline",
+         [](HDC dc) {
+             POINT pts[] = {{0, 0}, {huge, 10}, {10, -huge}};
+             Polyline(dc, pts, 3);
+         }},
+        {"pen",
+         [](HDC dc) {
+             UniqueGdi<HPEN> pen(CreatePen(PS_SOLID, 2147483646, RGB(1, 2, 3)));
+             SelectObject(dc, pen.get());
+             Ellipse(dc, 0, 0, 40, 40);
+             SelectObject(dc, GetStockObject(BLACK_PEN));
+         }},
+        {"scale",
+         [](HDC dc) {
+             SetGraphicsMode(dc, GM_ADVANCED);
+             const XFORM x = {1e7f, 0, 0, 1e7f, 0, 0};
+             SetWorldTransform(dc, &x);
+             Ellipse(dc, 0, 0, 40, 40);
+         }},
+        {"font",
+         [](HDC dc) {
+             UniqueGdi<HFONT> font(
+                 CreateFontW(-huge, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
+             SelectObject(dc, font.get());
+             TextOutW(dc, 0, 0, L"WMW", 3);
+             SelectObject(dc, GetStockObject(SYSTEM_FONT));
+         }},
+    };
+    UniqueDC dc(CreateCompatibleDC(nullptr));
+    UniqueGdi<HBITMAP> bmp(CreateCompatibleBitmap(dc.get(), 100, 100));
+    SelectObject(dc.get(), bmp.get());
+    const RECT r = {0, 0, 100, 100};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Something before and after the absurd shape, so that a stop is seen.
+        static void (*current)(HDC);
+        current = c.draw;
+        const Bytes b = EmfOf([](HDC dc) {
+            Rectangle(dc, 1, 1, 20, 20);
+            current(dc);
+            Rectangle(dc, 5, 5, 30, 30);
+        });
+        ASSERT_TRUE(CheckEmfBytes(b.data(), b.size()).ok) << CheckEmfBytes(b.data(), b.size()).why;
+        UniqueEmf emf(SetEnhMetaFileBits(static_cast<UINT>(b.size()), b.data()));
+        size_t played = 0;
+        const auto start = std::chrono::steady_clock::now();
+        played = PlayEmfWithin(dc.get(), emf.get(), r);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0);
+        EXPECT_GE(played, 1u);                                             // the first rectangle
+        EXPECT_LT(played, CheckEmfBytes(b.data(), b.size()).records - 2);  // not the last one
+    }
+    // Big but sane: a pen as wide as the picture, a font as tall, an ellipse larger than it.
+    const Bytes sane = EmfOf([](HDC dc) {
+        UniqueGdi<HPEN> pen(CreatePen(PS_SOLID, 100, RGB(1, 2, 3)));
+        SelectObject(dc, pen.get());
+        Ellipse(dc, -300, -300, 400, 400);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        UniqueGdi<HFONT> font(
+            CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
+        SelectObject(dc, font.get());
+        TextOutW(dc, 0, 0, L"W", 1);
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        Rectangle(dc, 5, 5, 30, 30);
+    });
+    ASSERT_TRUE(CheckEmfBytes(sane.data(), sane.size()).ok);
+    UniqueEmf emf(SetEnhMetaFileBits(static_cast<UINT>(sane.size()), sane.data()));
+    size_t drawn = 0;
+    for (size_t i = 0; i + 8 <= sane.size();) {
+        DWORD type, size;
+        std::memcpy(&type, &sane[i], 4);
+        std::memcpy(&size, &sane[i + 4], 4);
+        if (IsPlayedEmfRecord(type)) ++drawn;
+        i += size;
+    }
+    EXPECT_EQ(drawn, PlayEmfWithin(dc.get(), emf.get(), r));
+}
+
+// The same bounds hold for a Windows metafile, whose mapping comes from the context.
+TEST(PictureCheck, AbsurdSizesEndWmfPlayingAtOnce) {
+    HDC rec = CreateMetaFileW(nullptr);
+    Rectangle(rec, 1, 1, 20, 20);
+    UniqueGdi<HPEN> pen(CreatePen(PS_SOLID, 30000, RGB(1, 2, 3)));
+    SelectObject(rec, pen.get());
+    Ellipse(rec, 0, 0, 30000, 30000);
+    Rectangle(rec, 5, 5, 30, 30);
+    HMETAFILE wmf = CloseMetaFile(rec);
+    UniqueDC dc(CreateCompatibleDC(nullptr));
+    UniqueGdi<HBITMAP> bmp(CreateCompatibleBitmap(dc.get(), 100, 100));
+    SelectObject(dc.get(), bmp.get());
+    SetMapMode(dc.get(), MM_ANISOTROPIC);
+    SetWindowExtEx(dc.get(), 1, 1, nullptr);
+    SetViewportExtEx(dc.get(), 1000, 1000, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const size_t played = PlayWmfWithin(dc.get(), wmf);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ(3u, played);  // the first rectangle, the pen made and chosen; not the ellipse, nor the rest
+    DeleteMetaFile(wmf);
+}
+
 class ShellRoad : public ::testing::Test {
 protected:
     ScratchDir m_docs{L"road_docs"};
@@ -182,6 +299,144 @@ TEST_F(ShellRoad, HeldDocumentIsNotWaitedFor) {
         // No cache picture is left for a document that could not be read.
         EXPECT_FALSE(ScratchDir::Exists(MakeCacheEmfPath(CString(doc.c_str()), 0).str()));
     }
+}
+
+// ---- another program holds a document ----------------------------------------------------------
+// Children of this test program: one holds a document exclusively until told to let go, others
+// ask for thumbnails of other documents from 8 threads and write down their slowest call.
+
+std::wstring Var(const wchar_t* name) { return childtests::EnvVar(name); }
+
+TEST(ShellRoadChild, HoldDocument) {
+    const std::wstring path = Var(L"VEL_HOLD_PATH");
+    if (path.empty()) GTEST_SKIP() << "child mode only";
+    UniqueFile held(
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    UniqueHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, Var(L"VEL_HOLD_READY").c_str()));
+    UniqueHandle release(OpenEventW(SYNCHRONIZE, FALSE, Var(L"VEL_HOLD_RELEASE").c_str()));
+    ASSERT_TRUE(ready && release);
+    SetEvent(ready.get());
+    WaitForSingleObject(release.get(), 50000);
+}
+
+TEST(ShellRoadChild, AskThumbnails) {
+    const std::wstring folder = Var(L"VEL_ASK_FOLDER");
+    if (folder.empty()) GTEST_SKIP() << "child mode only";
+    std::atomic<long long> slowest{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (const wchar_t* ext : {L"csv", L"txt"}) {
+                    const std::wstring doc = folder + L"\\d" + std::to_wstring(t) + L"." + ext;
+                    DocIB ib{CString(doc.c_str())};
+                    const SIZE size = {96, 96};
+                    const auto start = std::chrono::steady_clock::now();
+                    UniqueGdi<HBITMAP> bitmap(ib.GetBitmap(&size));
+                    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - start)
+                                             .count();
+                    long long seen = slowest.load();
+                    while (ms > seen && !slowest.compare_exchange_weak(seen, ms)) {
+                    }
+                    // Drawn anew next round: the cache picture goes.
+                    DeleteFileW(MakeCacheEmfPath(CString(doc.c_str()), 0));
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    const std::string text = std::to_string(slowest.load());
+    ScratchDir::Write(Var(L"VEL_ASK_OUT"), Bytes(text.begin(), text.end()));
+}
+
+// Starts this program in one of the child modes above without waiting for it.
+UniqueHandle StartChild(const wchar_t* test,
+                        const std::vector<std::pair<const wchar_t*, std::wstring>>& vars) {
+    for (const auto& [name, value] : vars) SetEnvironmentVariableW(name, value.c_str());
+    std::wstring line = L"\"" + ThisProgramPath() + L"\" --gtest_filter=ShellRoadChild." + test;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    for (const auto& var : vars) SetEnvironmentVariableW(var.first, nullptr);
+    if (!started) return UniqueHandle();
+    UniqueHandle thread(pi.hThread);
+    return UniqueHandle(pi.hProcess);
+}
+
+// The slowest thumbnail call of 2 processes x 8 threads asking for the documents of `folder`.
+long long SlowestOfTwoAskers(const std::wstring& folder, const std::wstring& scratch) {
+    std::vector<UniqueHandle> askers;
+    for (int p = 0; p < 2; ++p)
+        askers.push_back(StartChild(
+            L"AskThumbnails",
+            {{L"VEL_ASK_FOLDER", folder}, {L"VEL_ASK_OUT", scratch + L"\\slowest" + std::to_wstring(p)}}));
+    long long slowest = 0;
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_TRUE(askers[p]) << "asker " << p << " did not start";
+        if (!askers[p]) return -1;
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(askers[p].get(), 90000));
+        const Bytes text = ScratchDir::Read(scratch + L"\\slowest" + std::to_wstring(p));
+        EXPECT_FALSE(text.empty());
+        slowest = std::max(slowest, text.empty() ? -1 : std::stoll(std::string(text.begin(), text.end())));
+    }
+    return slowest;
+}
+
+TEST_F(ShellRoad, DocumentHeldByAnotherProcessDelaysNobody) {
+    for (int t = 0; t < 8; ++t) {
+        ScratchDir::Write(m_docs / (L"d" + std::to_wstring(t) + L".csv"),
+                          Bytes{'a', ',', 'b', '\r', '\n', '1', ',', '2'});
+        ScratchDir::Write(m_docs / (L"d" + std::to_wstring(t) + L".txt"),
+                          Bytes{'l', 'i', 'n', 'e', '\r', '\n'});
+    }
+    const long long without = SlowestOfTwoAskers(m_docs.path(), m_temp.path());
+    ASSERT_GE(without, 0);
+
+    ScratchDir held{L"road_held"};
+    const std::wstring doc = held / L"busy.csv";
+    ScratchDir::Write(doc, Bytes{'x', ',', 'y', '\r', '\n', '3', ',', '4'});
+    const std::wstring readyName = L"vel-hold-ready-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring releaseName = L"vel-hold-release-" + std::to_wstring(GetCurrentProcessId());
+    UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+    UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str()));
+    UniqueHandle holder = StartChild(
+        L"HoldDocument",
+        {{L"VEL_HOLD_PATH", doc}, {L"VEL_HOLD_READY", readyName}, {L"VEL_HOLD_RELEASE", releaseName}});
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), 30000));
+
+    // The held document itself: answered at once, thumbnail and tip.
+    DocIB ib{CString(doc.c_str())};
+    const SIZE size = {96, 96};
+    HBITMAP bitmap = nullptr;
+    EXPECT_LT(SecondsOf([&] { bitmap = ib.GetBitmap(&size); }), 0.5);
+    UniqueGdi<HBITMAP> owned(bitmap);
+    CString tip;
+    EXPECT_LT(SecondsOf([&] { tip = ib.GetInfoTipText(); }), 0.5);
+    EXPECT_GE(tip.Find(L"busy.csv"), 0);
+
+    // Others meanwhile, while this process keeps asking for the held one.
+    std::atomic<bool> stop{false};
+    std::thread asker([&] {
+        while (!stop.load()) {
+            DocIB again{CString(doc.c_str())};
+            UniqueGdi<HBITMAP> b(again.GetBitmap(&size));
+            again.GetInfoTipText();
+        }
+    });
+    const long long with = SlowestOfTwoAskers(m_docs.path(), m_temp.path());
+    stop = true;
+    asker.join();
+    SetEvent(release.get());
+    WaitForSingleObject(holder.get(), 30000);
+    ASSERT_GE(with, 0);
+    // A wait for the held document would cost seconds per call; the machine's own noise less.
+    EXPECT_LE(with, std::max(2 * without, without + 500))
+        << "without " << without << " ms, with " << with << " ms";
 }
 
 TEST_F(ShellRoad, LockHeldElsewhereGivesNoPictureInBoundedTime) {

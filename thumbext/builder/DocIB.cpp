@@ -38,11 +38,16 @@
 namespace {
 
 // The module this code is linked into: the extension's DLL in the shell, a test program in tests.
-CString OwnModulePath() {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnModulePath), &self);
-    return CString(GetModuleFilePath(self));
+// It does not move while it is loaded, so it is asked for once.
+const CString& OwnModulePath() {
+    static const CString path = [] {
+        HMODULE self = nullptr;
+        GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&OwnModulePath), &self);
+        return CString(GetModuleFilePath(self));
+    }();
+    return path;
 }
 
 // The product store the thumbnails read, opened once per process.
@@ -51,7 +56,10 @@ Env& ThumbnailSettings() {
     return store;
 }
 
-BOOL RunningInExplorer() { return FindNoCase(GetModuleFilePath(nullptr).c_str(), L"explorer.exe") >= 0; }
+BOOL RunningInExplorer() {
+    static const BOOL inExplorer = FindNoCase(GetModuleFilePath(nullptr).c_str(), L"explorer.exe") >= 0;
+    return inExplorer;
+}
 
 // Selects an object into a context and selects the previous one back at the end of the scope.
 class Selection {

@@ -245,6 +245,22 @@ BOOL BDocCSV::DeleteRow(int index) {
 }
 
 BOOL BDocCSV::GetColumnTexts(CStringArray& out) {
+    // Every cell is padded to its column's width, so one very wide cell makes every row as long
+    // as itself: such a table is refused, so that the work and the memory stay in proportion to
+    // the table.
+    unsigned long long table = 0, aligned = 0;
+    auto measure = [&](BDocCSV1* row) {
+        const CStringArray& cells = row->GetLines();
+        for (int i = 0; i < static_cast<int>(cells.GetSize()); ++i) {
+            const unsigned long long len = static_cast<unsigned long long>(cells[i].GetLength());
+            table += len + 1;
+            aligned += GetColumnWidth(i) + 1ull + len;
+        }
+    };
+    if (BDocCSV1* header = GetHeaderRow()) measure(header);
+    for (BDocCSV1* row : m_rows)
+        if (row) measure(row);
+    if (aligned > kCsvAlignedGrowth * table + kCsvAlignedSlack) return FALSE;
     try {
         auto addRow = [&](BDocCSV1* row) {
             CString line;

@@ -36,6 +36,10 @@ inline constexpr int kCsvMaxDrawnColumns = 1024;
 inline constexpr int kCsvMaxCells = 250000;
 // Characters that a picture draws in all.
 inline constexpr int kCsvMaxDrawnChars = 2000000;
+// The aligned text of a table (GetColumnTexts) is at most this many times the table's characters,
+// plus kCsvAlignedSlack: ordinary tables come to a few times their size.
+inline constexpr unsigned long long kCsvAlignedGrowth = 16;
+inline constexpr unsigned long long kCsvAlignedSlack = 1u << 20;
 
 using CIntArray = CArray<int, int>;
 
@@ -105,7 +109,9 @@ public:
         return TRUE;
     }
     virtual CString GetSeparator() { return m_strSeparator; }
-    // Appends one aligned line per row, the header row first. FALSE when memory ran out.
+    // Appends one aligned line per row, the header row first. FALSE when memory ran out, or
+    // (appending nothing) when the aligned text would be more than kCsvAlignedGrowth times the
+    // table's own characters plus kCsvAlignedSlack.
     virtual BOOL GetColumnTexts(CStringArray& out);
     virtual CDWordArray& GetColumnWidths() { return m_widths; }
     virtual CIntArray& GetColumnFlags() { return m_flags; }

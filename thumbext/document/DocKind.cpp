@@ -26,7 +26,8 @@ std::vector<std::wstring> StoredValues(const CString& ini) {
 
 // Every kind test of a thumbnail reads a list, and a store on the product file costs several
 // registry and file operations. The lists are read through a store again only when the values
-// in the file (or the choice of its folder) changed since they were last read; lists whose
+// in the file (or the choice of its folder) changed since they were last read (a file not
+// written since, by its settled size and time, is not read again); lists whose
 // values changed while they were being read are not kept.
 KindLists CurrentLists() {
     static std::mutex lock;
@@ -40,7 +41,8 @@ KindLists CurrentLists() {
         const std::wstring folderOverride = ProductFolderOverride();
         {
             std::lock_guard<std::mutex> hold(lock);
-            if (known && folderOverride == knownOverride && StoredValues(knownIni) == knownValues)
+            if (known && folderOverride == knownOverride &&
+                (knownStamp.SameAs(SettledStamp(knownIni)) || StoredValues(knownIni) == knownValues))
                 return knownLists;
         }
         const CString ini = ProductFileName();

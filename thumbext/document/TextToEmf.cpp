@@ -11,6 +11,7 @@
 #include "classlib/Gdi.h"
 #include "classlib/Handles.h"
 #include "foundation/Encoding.h"
+#include "foundation/FileOnce.h"
 #include "foundation/FileStat.h"
 #include "foundation/FileTimes.h"
 #include "foundation/Folders.h"
@@ -52,9 +53,8 @@ bool IsBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
 std::wstring ReadTextHead(const wchar_t* path, size_t limit) {
     if (!path || !*path) return std::wstring();
-    UniqueFile file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return std::wstring();
+    UniqueFile file = OpenFileOnce(path);
+    if (!file) return std::wstring();
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return std::wstring();
     const unsigned long long whole = static_cast<unsigned long long>(size.QuadPart);
@@ -63,13 +63,7 @@ std::wstring ReadTextHead(const wchar_t* path, size_t limit) {
         std::vector<unsigned char> bytes;
         bytes.reserve(want + 4);  // the decoder's terminator fits without a second buffer
         bytes.resize(want);
-        size_t got = 0;
-        while (got < want) {
-            const DWORD ask = static_cast<DWORD>(std::min<size_t>(want - got, size_t{1} << 20));
-            DWORD n = 0;
-            if (!ReadFile(file.get(), bytes.data() + got, ask, &n, nullptr) || n == 0) break;
-            got += n;
-        }
+        const size_t got = ReadFileUpTo(file.get(), bytes.data(), want);
         file.reset();
         bytes.resize(got);
         if (whole > got) TrimCutCharacter(bytes);
@@ -158,7 +152,10 @@ BOOL RenderTextDocumentEmf(const CString& document, const CString& emfPath, BOOL
             const int lineHeight = (dc->GetTextMetrics(&tm) && tm.tmHeight > 0) ? tm.tmHeight : 1;
             text = CropTextLines(text, kTextPictureSide / lineHeight + 2, kTextPictureMaxColumns);
             CRect rect(frame);
-            dc->DrawText(text.c_str(), static_cast<int>(text.size()), &rect, DT_EXPANDTABS | DT_NOPREFIX);
+            // Tabs are expanded by the font's average width; the platform divides by it, so a
+            // font that reports none gets its tabs as they are.
+            const UINT tabs = tm.tmAveCharWidth > 0 ? DT_EXPANDTABS : 0;
+            dc->DrawText(text.c_str(), static_cast<int>(text.size()), &rect, tabs | DT_NOPREFIX);
             dc->SelectObject(previous);
             drawn = TRUE;
         }

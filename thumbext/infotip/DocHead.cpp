@@ -8,6 +8,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/Encoding.h"
+#include "foundation/FileOnce.h"
 #include "foundation/FileStat.h"
 #include "foundation/StrUtil.h"
 #include "services/DbgDump.h"
@@ -18,32 +19,11 @@ namespace {
 
 std::wstring Sz(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
 
-// One try, no waiting: a busy or locked document simply gets no encoding, because the shell
-// holds its thumbnail lock (and the user's Explorer window) while we look. Others may go on
-// writing, renaming or deleting the file meanwhile. Only files on a disk are read: a pipe or
-// device name would block the reader.
-UniqueFile OpenOnce(const wchar_t* path) {
-    if (!path || !*path) return UniqueFile();
-    UniqueFile file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return UniqueFile();
-    return file;
-}
+// Every open here is one try without waiting (OpenFileOnce): the shell holds its thumbnail lock
+// (and the user's Explorer window) while we look, so a busy document simply gets no encoding.
 
 // Bytes that DetectTextEncoding asks for first: the head the declared encoding is read from.
 constexpr size_t kHeadBytes = 1024;
-
-// Up to `count` bytes from the start of the file into `into`; the number of bytes read.
-size_t ReadUpTo(HANDLE h, BYTE* into, size_t count) {
-    size_t got = 0;
-    while (got < count) {
-        const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - got, 1u << 20));
-        DWORD n = 0;
-        if (!ReadFile(h, into + got, ask, &n, nullptr) || n == 0) break;
-        got += n;
-    }
-    return got;
-}
 
 // `bytes`, the first bytes of the open file read so far, read on to the first min(size, limit)
 // bytes of the file, with room for a 4-byte terminator. false (`bytes` as they were) when the
@@ -60,7 +40,7 @@ bool ReadOn(HANDLE h, std::vector<BYTE>& bytes, size_t limit) {
     } catch (const std::exception&) {
         return false;
     }
-    bytes.resize(had + ReadUpTo(h, bytes.data() + had, want - had));
+    bytes.resize(had + ReadFileUpTo(h, bytes.data() + had, want - had));
     return true;
 }
 
@@ -197,7 +177,7 @@ size_t RememberedEncodingCount() { return EncodingMemo().Size(); }
 std::vector<BYTE> ReadHead(const wchar_t* path, int n) {
     const size_t want =
         static_cast<size_t>(std::clamp<long long>(n, 0, static_cast<long long>(kThumbReadLimit)));
-    UniqueFile file = OpenOnce(path);
+    UniqueFile file = OpenFileOnce(path);
     if (!file) {
         DbgDumpText(L"::ReadHead   Can't open   " + Sz(path));
         return {};
@@ -208,7 +188,7 @@ std::vector<BYTE> ReadHead(const wchar_t* path, int n) {
     } catch (const std::exception&) {
         return {};
     }
-    ReadUpTo(file.get(), head.data(), want);
+    ReadFileUpTo(file.get(), head.data(), want);
     return head;
 }
 
@@ -229,7 +209,7 @@ int DetectTextEncodingHead(const wchar_t* path) {
 }
 
 int DetectTextEncodingFile(const wchar_t* path) {
-    UniqueFile file = OpenOnce(path);
+    UniqueFile file = OpenFileOnce(path);
     if (!file) {
         DbgDumpText(L"Can't open rb  " + Sz(path));
         return kEncAscii;
@@ -254,7 +234,7 @@ int DetectTextEncoding(const wchar_t* path, BOOL* fromMark) {
             return known->code;
         }
     }
-    UniqueFile file = OpenOnce(path);
+    UniqueFile file = OpenFileOnce(path);
     keyed = keyed && file && StillTheFile(file.get(), key);
     std::vector<BYTE> bytes;
     if (file && !ReadOn(file.get(), bytes, kHeadBytes)) file.reset();
@@ -294,7 +274,7 @@ int DetectTextEncodingOfBytes(const wchar_t* path, std::vector<BYTE>& bytes, BOO
 
 BOOL ReadBoundedFile(const wchar_t* path, std::vector<BYTE>& bytes) {
     bytes.clear();
-    UniqueFile file = OpenOnce(path);
+    UniqueFile file = OpenFileOnce(path);
     return file && ReadOn(file.get(), bytes, kThumbReadLimit) ? TRUE : FALSE;
 }
 

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cwctype>
 #include <string>
 #include <string_view>
@@ -94,16 +95,6 @@ bool HasZeroByte(const std::vector<BYTE>& bytes) {
     return std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
 }
 
-// DecodeText of a copy of the bytes, which the caller still needs; empty when the memory is not there.
-std::wstring DecodeCopy(const std::vector<BYTE>& bytes, int* code = nullptr) {
-    if (code) *code = kEncUndecided;
-    try {
-        return DecodeText(bytes, code);
-    } catch (const std::exception&) {
-        return std::wstring();
-    }
-}
-
 // False when a text decoded from these bytes by the code cannot hold "xml", "html", "VRML" or
 // "X3D", the words every declaration test looks for. Decoded from single bytes (UTF-8, code page
 // 932), an ASCII letter comes only from that same byte, so the words would stand in the bytes
@@ -116,18 +107,36 @@ bool MayDeclareEncoding(const std::vector<BYTE>& bytes, int code) {
     return false;
 }
 
-// The text test after the archive test: the decoded text, and whether the raw bytes hold a zero.
-// Without mayDeclare (see MayDeclareEncoding) the declaration tests are known to fail.
-BOOL LooksLikeText(const CString& path, const std::wstring& text, bool rawHasZero, bool mayDeclare = true) {
+// The text test after the archive test: the decoded text (a start of it will do when mayDeclare
+// is false), and whether the raw bytes hold a zero. Without mayDeclare (see MayDeclareEncoding)
+// the declaration tests are known to fail.
+BOOL LooksLikeText(const CString& path, const TextStart& text, const std::vector<BYTE>& raw,
+                   bool mayDeclare = true) {
     if (mayDeclare) {
-        const CString whole(text);
+        const CString whole(text.text);
         if (HasXmlDeclaration(whole) || DetectDeclaredEncoding(whole) != kEncUndecided) return TRUE;
     }
-    if (text.find(L'\0') != std::wstring::npos) return FALSE;
+    // A start holds no NUL: those texts end at their first one.
+    if (text.text.find(L'\0') != std::wstring::npos) return FALSE;
+    // A text with fewer characters than an eighth of the file's bytes is binary when its bytes
+    // hold a zero. The length is counted only when the least it can be does not decide.
     const long long s = F_Stat(path).GetSize();
-    const long long c = static_cast<int>(text.size());
+    if (!(s / 4 > 2 * static_cast<long long>(static_cast<int>(text.LengthAtLeast())))) return TRUE;
+    const long long c = static_cast<int>(text.Length());
     if (!(s / 4 > 2 * c)) return TRUE;
-    return rawHasZero ? FALSE : TRUE;
+    return HasZeroByte(raw) ? FALSE : TRUE;
+}
+
+// Whether BodyLines shows the same of a text as of this start of it: the start holds the lines
+// shown and the beginning of the one after them.
+bool BodyLinesSettled(const std::wstring& start) {
+    size_t pos = 0;
+    for (int i = 0; i < 15; ++i) {
+        const size_t end = start.find(L"\r\n", pos);
+        if (end == std::wstring::npos) return false;
+        pos = end + 2;
+    }
+    return pos < start.size();
 }
 
 // The text report of an existing file from its bytes as ReadBoundedFile gave them (used up by
@@ -144,17 +153,11 @@ CString TextReport(const CString& path, std::vector<BYTE>* bytes, const std::wst
 
 // Up to `count` bytes from the start of the file, in one try that waits for no other program
 // and reads only files on a disk (a device name, a serial port or a pipe, would block the
-// reader). The number read; 0 when the file does not open.
-size_t ReadStart(const CString& path, BYTE* into, size_t count) {
+// reader). The number read; -1 when the file does not open.
+ptrdiff_t ReadStart(const CString& path, BYTE* into, size_t count) {
     const UniqueFile file = OpenFileOnce(path);
-    if (!file) return 0;
-    size_t got = 0;
-    while (got < count) {
-        DWORD n = 0;
-        if (!ReadFile(file.get(), into + got, static_cast<DWORD>(count - got), &n, nullptr) || n == 0) break;
-        got += n;
-    }
-    return got;
+    if (!file) return -1;
+    return static_cast<ptrdiff_t>(ReadFileUpTo(file.get(), into, count));
 }
 
 }  // namespace
@@ -191,9 +194,7 @@ BOOL IsTextFile(const CString& path) {
     // (it logs a file that does not open).
     std::vector<BYTE> bytes;
     if (ReadBoundedFile(path, bytes) ? IsZipHead(bytes) : IsZipHead(ReadHead(path, 10))) return FALSE;
-    // The raw bytes are judged here, before the decoder takes them, so the file is read once.
-    const bool rawHasZero = HasZeroByte(bytes);
-    return LooksLikeText(path, DecodeText(std::move(bytes)), rawHasZero);
+    return LooksLikeText(path, DecodeTextStart(bytes, nullptr), bytes);
 }
 
 CString ReportTextFile(const CString& path) {
@@ -201,8 +202,8 @@ CString ReportTextFile(const CString& path) {
     // One read of the file gives its encoding and its first lines.
     std::vector<BYTE> bytes;
     if (!ReadBoundedFile(path, bytes)) return TextReport(path, nullptr, std::wstring());
-    const std::wstring decoded = DecodeCopy(bytes);
-    return TextReport(path, &bytes, decoded);
+    const TextStart text = DecodeTextStart(bytes, &BodyLinesSettled);
+    return TextReport(path, &bytes, text.text);
 }
 
 CString ReportIfTextFile(const CString& path) {
@@ -211,19 +212,21 @@ CString ReportIfTextFile(const CString& path) {
     std::vector<BYTE> bytes;
     if (!ReadBoundedFile(path, bytes)) return IsTextFile(path) ? ReportTextFile(path) : CString();
     if (IsZipHead(bytes)) return CString();
-    int code = kEncUndecided;
-    const std::wstring text = DecodeCopy(bytes, &code);
-    if (!LooksLikeText(path, text, HasZeroByte(bytes), MayDeclareEncoding(bytes, code))) return CString();
+    // The report shows the first lines: of a long text only its start is decoded, unless the
+    // declaration tests may need all of it.
+    TextStart text = DecodeTextStart(bytes, &BodyLinesSettled);
+    const bool mayDeclare = MayDeclareEncoding(bytes, text.code);
+    if (mayDeclare && !text.whole) text = DecodeTextStart(bytes, nullptr);
+    if (!LooksLikeText(path, text, bytes, mayDeclare)) return CString();
     if (!FileExistsWS(path)) return L"ファイルが存在しません．TXT";
-    return TextReport(path, &bytes, text);
+    return TextReport(path, &bytes, text.text);
 }
 
 CString ReportTgaImage(const CString& path) {
     if (!FileExistsNetAware(path)) return L"ファイルが存在しません．TGA";
     if (GetExtensionLower(path) != L"tga") return CString();
     BYTE header[18] = {};
-    if (!OpenFileOnce(path)) return CString();
-    ReadStart(path, header, sizeof(header));
+    if (ReadStart(path, header, sizeof(header)) < 0) return CString();
     auto word = [&](int at) { return static_cast<int>(header[at] | (header[at + 1] << 8)); };
     const int width = static_cast<short>(word(12) - word(8));
     const int height = static_cast<short>(word(14) - word(10));

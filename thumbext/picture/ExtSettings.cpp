@@ -6,8 +6,10 @@
 #include <tuple>
 #include <vector>
 
+#include "classlib/Handles.h"
 #include "services/Env.h"
 #include "services/ProfileINI.h"
+#include "services/RegAccess.h"
 #include "services/SettingsFolder.h"
 
 namespace {
@@ -28,17 +30,16 @@ unsigned long long Ticks(const FILETIME& t) {
 }  // namespace
 
 std::wstring ProductFolderOverride() {
-    const CString key = GetProductRegKey();
-    std::vector<wchar_t> value(1024);
-    for (int tries = 0; tries < 4; ++tries) {
-        DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        const LSTATUS r = RegGetValueW(HKEY_CURRENT_USER, key, L"IniFullBase", RRF_RT_REG_SZ, nullptr,
-                                       value.data(), &bytes);
-        if (r == ERROR_SUCCESS) return std::wstring(value.data());
-        if (r != ERROR_MORE_DATA) return std::wstring();
-        value.resize(bytes / sizeof(wchar_t) + 1);
-    }
-    return std::wstring(L"\x01");
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetProductRegKey(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        return std::wstring();
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (!ReadRegValue(key.get(), L"IniFullBase", 1024 * sizeof(wchar_t), type, data) ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::wstring();
+    const std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+    return text.substr(0, text.find(L'\0'));
 }
 
 ProductFileStamp SettledStamp(const CString& ini) {
@@ -62,13 +63,9 @@ CString ProductFileName() {
 }
 
 std::wstring RawProductValue(const CString& ini, LPCWSTR section, LPCWSTR key) {
-    std::vector<wchar_t> buf(1024);
-    for (;;) {
-        const DWORD n =
-            GetPrivateProfileStringW(section, key, L"\x01", buf.data(), static_cast<DWORD>(buf.size()), ini);
-        if (n + 2 < buf.size() || buf.size() >= (1u << 22)) return std::wstring(buf.data(), n);
-        buf.resize(buf.size() * 4);
-    }
+    std::wstring text;
+    ReadIniString(ini, section, key, L"\x01", text, 1u << 22);
+    return text;
 }
 
 int ReadProductInt(LPCWSTR section, LPCWSTR key, int def) {

@@ -190,8 +190,16 @@ Bytes RecordEmf(bool rich, const std::wstring& words) {
     if (rich) {
         DrawEverything(rec, true);
     } else {
+        // A real font: the context's default one may report no average width under a display,
+        // and tabs are expanded by it.
+        UniqueGdi<HFONT> font(
+            CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
+        HGDIOBJ old = SelectObject(rec, font.get());
+        TEXTMETRICW tm = {};
+        const UINT tabs = GetTextMetricsW(rec, &tm) && tm.tmAveCharWidth > 0 ? DT_EXPANDTABS : 0;
         RECT r = {0, 0, 600, 600};
-        DrawTextW(rec, words.c_str(), static_cast<int>(words.size()), &r, DT_EXPANDTABS | DT_NOPREFIX);
+        DrawTextW(rec, words.c_str(), static_cast<int>(words.size()), &r, tabs | DT_NOPREFIX);
+        SelectObject(rec, old);
     }
     UniqueEmf emf(CloseEnhMetaFile(rec));
     if (!emf) return {};

@@ -4,6 +4,7 @@
 //
 //   robust run [--seed S] [--count N] [--jobs J] [--batch B] [--budget-ms T] [--out DIR]
 //   robust one FILE          feeds one saved input through everything (to reproduce a finding)
+//   robust dump SEED INDEX FILE      one input of a run as a file
 //   robust child SEED FIRST COUNT     (internal) the work of one batch, progress on stdout
 #include <windows.h>
 
@@ -252,6 +253,7 @@ int Child(uint64_t seed, uint64_t first, uint64_t count, const wchar_t* progress
     const std::wstring scratch = MakeScratch();
     for (uint64_t i = first; i < first + count; ++i) {
         const Input in = robust::MakeInput(seed, i);
+        const ULONGLONG began = GetTickCount64();
         Say("B", i);
         if (robust::IsPicture(in.kind)) {
             const size_t skip = in.kind == Kind::PlaceableWmf && in.bytes.size() >= 22 ? 22 : 0;
@@ -268,7 +270,9 @@ int Child(uint64_t seed, uint64_t first, uint64_t count, const wchar_t* progress
             // An exception that reaches here would have been caught at the object's boundary.
         }
         DeleteFileW(path.c_str());
-        Say("E", i);
+        // The child times its own input: the parent reads progress only every 100 ms.
+        fprintf(g_progress, "E %llu %llu\n", static_cast<unsigned long long>(i), GetTickCount64() - began);
+        fflush(g_progress);
     }
     RemoveTree(scratch);
     return 0;
@@ -329,7 +333,7 @@ long long NowMs() {
         .count();
 }
 
-// The child writes its progress into a file of its own ("B i" before, "E i" after each input, "X
+// The child writes its progress into a file of its own ("B i" before, "E i ms" after each input, "X
 // code" on a crash); the parent reads it while it waits. No handle is inherited.
 ChildEnd RunChild(const Options& o, uint64_t first, uint64_t count, Totals& totals) {
     ChildEnd end;
@@ -370,8 +374,9 @@ ChildEnd RunChild(const Options& o, uint64_t first, uint64_t count, Totals& tota
                 inInput = true;
             } else if (line[0] == 'E') {
                 inInput = false;
-                const long long took = NowMs() - startedMs;
-                const uint64_t i = std::stoull(line.substr(2));
+                size_t after = 0;
+                const uint64_t i = std::stoull(line.substr(2), &after);
+                const long long took = std::stoll(line.substr(2 + after));
                 std::lock_guard<std::mutex> guard(totals.lock);
                 if (took > totals.slowestMs) {
                     totals.slowestMs = took;
@@ -393,7 +398,10 @@ ChildEnd RunChild(const Options& o, uint64_t first, uint64_t count, Totals& tota
         if (exited) break;
         if (inInput && NowMs() - startedMs > static_cast<long long>(o.budgetMs)) {
             TerminateProcess(process.get(), 9);
-            WaitForSingleObject(process.get(), INFINITE);
+            // A child busy inside one system call may outlive the stop for a while; the run
+            // goes on without it rather than waiting behind it.
+            if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0)
+                fprintf(stderr, "child %lu did not end after it was stopped\n", GetProcessId(process.get()));
             end.how = ChildEnd::Hung;
             end.at = current;
             DeleteFileW(progress.c_str());
@@ -538,6 +546,13 @@ int wmain(int argc, wchar_t** argv) {
         return Child(_wcstoui64(argv[2], nullptr, 10), _wcstoui64(argv[3], nullptr, 10),
                      _wcstoui64(argv[4], nullptr, 10), argc >= 6 ? argv[5] : nullptr);
     if (argc >= 3 && wcscmp(argv[1], L"one") == 0) return One(argv[2]);
+    if (argc >= 5 && wcscmp(argv[1], L"dump") == 0) {
+        // One input of a run as a file, to be fed again with "one".
+        const Input in =
+            robust::MakeInput(_wcstoui64(argv[2], nullptr, 10), _wcstoui64(argv[3], nullptr, 10));
+        printf("%s, %zu bytes: %s\n", robust::NameOf(in.kind), in.bytes.size(), in.how.c_str());
+        return WriteAll(argv[4], in.bytes) ? 0 : 1;
+    }
     if (argc >= 2 && wcscmp(argv[1], L"seeds") == 0) {
         for (Kind k : {Kind::Emf, Kind::Wmf, Kind::PlaceableWmf, Kind::Csv, Kind::Text}) {
             fprintf(stderr, "%s:", robust::NameOf(k));
@@ -578,6 +593,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     fprintf(stderr,
             "usage: robust run [--seed S] [--count N] [--jobs J] [--batch B] [--budget-ms T] [--out DIR]\n"
-            "       robust one FILE\n");
+            "       robust one FILE\n"
+            "       robust dump SEED INDEX FILE\n");
     return 2;
 }
