@@ -17,6 +17,8 @@
 
 #include "classlib/CArchive.h"
 #include "classlib/CFile.h"
+#include "classlib/Handles.h"
+#include "foundation/Encoding.h"
 #include "foundation/Split.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/thumbext/DocBytes.h"
@@ -526,6 +528,70 @@ TEST_F(CsvTest, AtMostTheRowLimitIsKeptAndDrawn) {
     ASSERT_EQ(static_cast<size_t>(kCsvMaxDrawnRows), pic.texts.size());
     EXPECT_EQ(std::to_wstring(kCsvMaxDrawnRows - 1), pic.texts.back().text);
     EXPECT_EQ((kCsvMaxDrawnRows - 1) * h, pic.texts.back().y);
+}
+
+// A long table is decoded only as far as the rows it keeps; they are the rows the whole text
+// gives, also where quoted line breaks and double-byte characters fall across the decoded pieces.
+TEST_F(CsvTest, KeptRowsOfALongTableAreThoseOfTheWholeText) {
+    std::wstring text = L"id,note,name\r\n";
+    for (int i = 0; i < 4 * kCsvMaxDrawnRows; ++i) {
+        text += std::to_wstring(i) + L",";
+        text += (i % 7 == 0) ? L"\"note " + std::to_wstring(i) + L"\r\nsecond, line\"" : L"plain";
+        text += L",\x6F22\x5B57" + std::to_wstring(i) + L"\r\n";
+    }
+    const int n =
+        WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    Bytes bytes(static_cast<size_t>(n));
+    WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()),
+                        reinterpret_cast<char*>(bytes.data()), n, nullptr, nullptr);
+    BDocCSV_D doc;
+    Load(doc, bytes);
+    BDocCSV whole;
+    for (const std::wstring& record : SplitCsvRecords(DecodeText(bytes), kCsvMaxDrawnRows + 1))
+        whole.AddLine(record.c_str());
+    ASSERT_TRUE(whole.LinesToRows());
+    ASSERT_EQ(whole.GetLineCount(), doc.GetLineCount());
+    EXPECT_EQ(kCsvMaxDrawnRows, doc.GetLineCount());
+    EXPECT_EQ(Cells(whole.GetHeaderRow()), Cells(doc.GetHeaderRow()));
+    for (int i = 0; i < doc.GetLineCount(); ++i) {
+        ASSERT_EQ(Cells(whole.GetRow(i)), Cells(doc.GetRow(i))) << "row " << i;
+    }
+}
+
+// A cell drawn directly records exactly what DrawText records for it.
+TEST_F(CsvTest, CellTextRecordsWhatDrawTextRecords) {
+    const std::wstring texts[] = {
+        L"plain",     L"\x6F22\x5B57\xFF76\xFF85 mixed", L"a&b&&c", L"12,345.67",
+        L"tab\there", std::wstring(L"nul\0in", 6),       L" lead",  L"\xD83D\xDE00 pair"};
+    auto record = [&](bool direct) {
+        HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+        CFont font;
+        CDC ref;
+        ref.Attach(dc);
+        CreateDocFont(font, 120, &ref);
+        ref.Detach();
+        SelectObject(dc, static_cast<HFONT>(font));
+        int y = 0;
+        for (const std::wstring& t : texts) {
+            for (bool right : {false, true}) {
+                RECT r = {7, y, right ? 300 : 600, 600};
+                const CString text(t.data(), static_cast<int>(t.size()));
+                if (direct)
+                    DrawCellText(dc, text, r, right);
+                else
+                    DrawTextW(dc, text.GetString(), text.GetLength(), &r,
+                              DT_NOCLIP | DT_NOPREFIX | (right ? DT_RIGHT : 0));
+                y += 17;
+            }
+        }
+        UniqueEmf emf(CloseEnhMetaFile(dc));
+        Bytes b(GetEnhMetaFileBits(emf.get(), 0, nullptr));
+        GetEnhMetaFileBits(emf.get(), static_cast<UINT>(b.size()), b.data());
+        return b;
+    };
+    const Bytes drawText = record(false), direct = record(true);
+    EXPECT_GT(drawText.size(), 1000u);
+    EXPECT_TRUE(drawText == direct) << "the recordings differ";
 }
 
 TEST_F(CsvTest, LongRowsAreDrawnUpToTheColumnLimit) {

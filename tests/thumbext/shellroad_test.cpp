@@ -245,6 +245,68 @@ TEST(PictureCheck, AbsurdSizesEndPlayingAtOnce) {
     EXPECT_EQ(drawn, PlayEmfWithin(dc.get(), emf.get(), r));
 }
 
+// Text that lands outside the bitmap is not played, and the bitmap is the same as with every
+// record played: fonts turned and slanted, every alignment, opaque rectangles reaching in from
+// outside, text that moves the current position, places all around the picture.
+TEST(PictureCheck, TextOutOfSightIsPassedOverWithTheSameBitmap) {
+    const Bytes b = EmfOf([](HDC dc) {
+        const UINT aligns[] = {TA_LEFT | TA_TOP, TA_RIGHT | TA_BOTTOM, TA_CENTER | TA_BASELINE,
+                               TA_LEFT | TA_TOP | TA_UPDATECP};
+        const int turns[] = {0, 450, 1800, 2700};
+        int k = 0;
+        for (UINT align : aligns) {
+            for (int turn : turns) {
+                UniqueGdi<HFONT> font(CreateFontW(-24, 0, turn, turn, FW_BOLD, turn == 450, 0, 0,
+                                                  DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
+                HGDIOBJ old = SelectObject(dc, font.get());
+                SetTextAlign(dc, align);
+                MoveToEx(dc, -200, 150, nullptr);
+                for (int y = -420; y < 720; y += 53) {
+                    for (int x = -430; x < 730; x += 71) {
+                        const std::wstring text = (k++ % 3 == 0) ? L"WMW\x6F22\x5B57gj" : L"ab";
+                        if (k % 7 == 0) {
+                            // An opaque rectangle far from its text, reaching into the picture.
+                            SetBkColor(dc, RGB(200, 30, 30));
+                            const RECT r = {x - 300, y - 40, x + 40, y + 300};
+                            ExtTextOutW(dc, x, y, ETO_OPAQUE, &r, text.c_str(),
+                                        static_cast<UINT>(text.size()), nullptr);
+                        } else {
+                            TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+                        }
+                    }
+                }
+                SelectObject(dc, old);
+            }
+        }
+    });
+    ASSERT_TRUE(CheckEmfBytes(b.data(), b.size()).ok);
+    const size_t records = CheckEmfBytes(b.data(), b.size()).records;
+    UniqueEmf emf(SetEnhMetaFileBits(static_cast<UINT>(b.size()), b.data()));
+    auto draw = [&](bool within, size_t* played) {
+        UniqueDC dc(CreateCompatibleDC(nullptr));
+        BITMAPINFO bi = {};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 120, -120, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        UniqueGdi<HBITMAP> bmp(CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        SelectObject(dc.get(), bmp.get());
+        PatBlt(dc.get(), 0, 0, 120, 120, WHITENESS);
+        // The picture (its bounds) is played four times the bitmap's size: most text lands outside.
+        const RECT r = {-200, -170, 280, 310};
+        if (within)
+            *played = PlayEmfWithin(dc.get(), emf.get(), r);
+        else
+            PlayEnhMetaFile(dc.get(), emf.get(), &r);
+        GdiFlush();
+        const auto* p = static_cast<const BYTE*>(bits);
+        return Bytes(p, p + 120 * 120 * 4);
+    };
+    size_t played = 0;
+    const Bytes all = draw(false, nullptr), within = draw(true, &played);
+    EXPECT_LT(played * 4, records * 3);                      // much of the text was passed over
+    EXPECT_GT(std::count(all.begin(), all.end(), 0), 1000);  // something was drawn
+    EXPECT_TRUE(all == within) << "the bitmaps differ";
+}
+
 // The same bounds hold for a Windows metafile, whose mapping comes from the context.
 TEST(PictureCheck, AbsurdSizesEndWmfPlayingAtOnce) {
     HDC rec = CreateMetaFileW(nullptr);

@@ -326,10 +326,27 @@ BOOL BDocCSV::RowsToLines() {
     return TRUE;
 }
 
+namespace {
+
+// Whether a start of a text holds the records a table keeps, the last one ended by its break:
+// then the rest of the text changes none of them.
+bool HoldsKeptRecords(const std::wstring& start) {
+    const size_t most = static_cast<size_t>(kCsvMaxDrawnRows) + 1;
+    size_t count = 0, end = 0;
+    SplitRecords(start.data(), start.size(), most, [&](const wchar_t* p, size_t n) {
+        ++count;
+        end = static_cast<size_t>(p - start.data()) + n;
+    });
+    return count == most && end < start.size();
+}
+
+}  // namespace
+
 BOOL BDocCSV::ReadRecords(CArchive& ar) {
     m_lines.RemoveAll();
     std::wstring t;
-    if (!ReadDocumentText(ar, t)) return FALSE;
+    // Only the records kept are decoded of a long table.
+    if (!ReadDocumentTextStart(ar, t, &HoldsKeptRecords)) return FALSE;
     const size_t len = std::min(t.size(), t.find(L'\0'));
     try {
         CStringArray records;

@@ -9,6 +9,10 @@
 #include "classlib/CDC.h"
 #include "thumbext/document/BDocCSV.h"
 
+// One cell's text as the table picture draws it: what DrawText gives with DT_NOCLIP | DT_NOPREFIX
+// (and DT_RIGHT when `right`), in fewer platform calls.
+void DrawCellText(HDC dc, const CString& text, const RECT& rect, bool right);
+
 class BDocCSV_D : public BDocCSV {
 public:
     BDocCSV_D() = default;

@@ -111,6 +111,11 @@ BOOL ReadDocumentText(CArchive& ar, CString& out, std::size_t limit) {
 }
 
 BOOL ReadDocumentText(CArchive& ar, std::wstring& out, std::size_t limit) {
+    return ReadDocumentTextStart(ar, out, nullptr, limit);
+}
+
+BOOL ReadDocumentTextStart(CArchive& ar, std::wstring& out, bool (*settled)(const std::wstring& start),
+                           std::size_t limit) {
     out.clear();
     try {
         std::vector<BYTE> bytes;
@@ -150,7 +155,10 @@ BOOL ReadDocumentText(CArchive& ar, std::wstring& out, std::size_t limit) {
             out = Utf8ToWide(reinterpret_cast<const char*>(bytes.data()), -1);
         } else {
             bytes.resize(len);
-            out = DecodeText(std::move(bytes));
+            if (settled)
+                out = std::move(DecodeTextStart(bytes, settled).text);
+            else
+                out = DecodeText(std::move(bytes));
         }
     } catch (const std::exception&) {
         out.clear();

@@ -38,6 +38,11 @@ BOOL CreateDocFont(CFont& font, int pointTenths, CDC* dc);
 // file reports a read error or the memory runs out.
 BOOL ReadDocumentText(CArchive& ar, CString& out, std::size_t limit = kThumbReadLimit);
 BOOL ReadDocumentText(CArchive& ar, std::wstring& out, std::size_t limit = kThumbReadLimit);
+// The same for a reader that needs only a start of the text: a document decoded by the byte
+// heuristic gives the first start of it for which `settled` holds (see DecodeTextStart), or the
+// whole text when none does.
+BOOL ReadDocumentTextStart(CArchive& ar, std::wstring& out, bool (*settled)(const std::wstring& start),
+                           std::size_t limit = kThumbReadLimit);
 
 class BaseDoc {
 public:

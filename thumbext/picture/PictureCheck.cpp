@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -838,6 +839,15 @@ struct PlayState {
     bool stale = true;
     DeviceMap map;
     double pen = 0, font = 0;
+    // Text that lands wholly outside what the context shows is passed over (see TextOutOfSight):
+    // the device box of what it shows, when it has one, whether the picture ever opened a path
+    // (text drawn into a path draws nothing itself), and the present text alignment and glyph
+    // size in logical units.
+    bool sight = false;
+    RECT seen = {};
+    bool paths = false;
+    UINT align = 0;
+    double glyph = 0;
     bool Spent() const {
         return played >= budget.maxRecords || GetTickCount64() - start > budget.maxMilliseconds;
     }
@@ -846,6 +856,11 @@ struct PlayState {
         map = ReadDeviceMap(dc);
         pen = PenWidth(dc) * map.Scale();
         font = FontSize(dc) * map.Scale();
+        align = GetTextAlign(dc);
+        TEXTMETRICW tm = {};
+        glyph = GetTextMetricsW(dc, &tm)
+                    ? static_cast<double>(tm.tmHeight) + tm.tmMaxCharWidth + tm.tmOverhang
+                    : -1;
         stale = false;
     }
 };
@@ -891,11 +906,83 @@ bool EmfRecordInReach(HDC dc, PlayState& state, const ENHMETARECORD* record) {
     return InReach(dc, state, box, text);
 }
 
+// What a context shows, as a box in device pixels: its clip box mapped from its present logical
+// coordinates. False for a context that has none to tell (a metafile being recorded).
+bool SightOf(HDC dc, RECT& seen) {
+    const DWORD type = GetObjectType(dc);
+    if (type != OBJ_DC && type != OBJ_MEMDC) return false;
+    RECT box = {};
+    const int kind = GetClipBox(dc, &box);
+    if (kind == ERROR || kind == NULLREGION) return false;
+    const DeviceMap m = ReadDeviceMap(dc);
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    for (const POINT p : {POINT{box.left, box.top}, POINT{box.right, box.top}, POINT{box.left, box.bottom},
+                          POINT{box.right, box.bottom}}) {
+        const double x = p.x * m.m11 + p.y * m.m21 + m.dx, y = p.x * m.m12 + p.y * m.m22 + m.dy;
+        l = std::min(l, x);
+        t = std::min(t, y);
+        r = std::max(r, x);
+        b = std::max(b, y);
+    }
+    if (!(l > -1e9 && t > -1e9 && r < 1e9 && b < 1e9)) return false;
+    seen = {static_cast<LONG>(std::floor(l)) - 1, static_cast<LONG>(std::floor(t)) - 1,
+            static_cast<LONG>(std::ceil(r)) + 1, static_cast<LONG>(std::ceil(b)) + 1};
+    return true;
+}
+
+// True when an EMF text record would draw nothing the context shows: every glyph lies within
+// the text's advances plus a glyph's size around its reference point, in any alignment and
+// direction, and its opaque or clip rectangle is taken in too. Such a record is not played:
+// a table of ten thousand rows shows some forty of them in a thumbnail, and the glyphs of the
+// rest cost seconds. Not for text that moves the current position, nor in a picture with paths.
+bool TextOutOfSight(HDC dc, PlayState& state, const ENHMETARECORD* record) {
+    if (!state.sight || state.paths) return false;
+    if (record->iType != EMR_EXTTEXTOUTW && record->iType != EMR_EXTTEXTOUTA) return false;
+    state.Refresh(dc);
+    if ((state.align & TA_UPDATECP) || !(state.glyph >= 0)) return false;
+    const auto* r = reinterpret_cast<const BYTE*>(record);
+    const u64 n = record->nSize;
+    const double x = Lg(r, 36), y = Lg(r, 40);
+    const u64 chars = Dw(r, 44), options = Dw(r, 52), offDx = Dw(r, 72);
+    double advance = 0;
+    if (offDx != 0) {
+        const u64 unit = (options & ETO_PDY) ? 8 : 4;
+        if (!Inside(offDx, chars * unit, n)) return false;
+        for (u64 i = 0; i < chars * (unit / 4); ++i)
+            advance += std::fabs(static_cast<double>(Lg(r, static_cast<size_t>(offDx + i * 4))));
+    } else {
+        advance = static_cast<double>(chars) * state.glyph;
+    }
+    const double reach = advance + 2 * state.glyph;
+    LogicalBox box;
+    box.Add(x - reach, y - reach);
+    box.Add(x + reach, y + reach);
+    if (options & (ETO_OPAQUE | ETO_CLIPPED)) {
+        box.Add(Lg(r, 56), Lg(r, 60));
+        box.Add(Lg(r, 64), Lg(r, 68));
+    }
+    const DeviceMap& m = state.map;
+    double l = 1e300, t = 1e300, rr = -1e300, b = -1e300;
+    for (const auto& p : {std::make_pair(box.left, box.top), std::make_pair(box.right, box.top),
+                          std::make_pair(box.left, box.bottom), std::make_pair(box.right, box.bottom)}) {
+        const double px = p.first * m.m11 + p.second * m.m21 + m.dx,
+                     py = p.first * m.m12 + p.second * m.m22 + m.dy;
+        l = std::min(l, px);
+        t = std::min(t, py);
+        rr = std::max(rr, px);
+        b = std::max(b, py);
+    }
+    // NaN compares false: such a record is not passed over here.
+    return rr < state.seen.left || l > state.seen.right || b < state.seen.top || t > state.seen.bottom;
+}
+
 int CALLBACK PlayEmfRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int objects,
                            LPARAM data) {
     auto* state = reinterpret_cast<PlayState*>(data);
     if (state->Spent()) return 0;
     if (!IsPlayedEmfRecord(record->iType)) return 1;
+    if (record->iType == EMR_BEGINPATH) state->paths = true;
+    if (TextOutOfSight(dc, *state, record)) return 1;
     if (!EmfRecordInReach(dc, *state, record)) return 0;
     PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(objects));
     ++state->played;
@@ -975,6 +1062,7 @@ size_t PlayEmfWithin(HDC dc, HENHMETAFILE emf, const RECT& rect, const PlayBudge
     if (!dc || !emf) return 0;
     PlayState state;
     state.budget = budget;
+    state.sight = SightOf(dc, state.seen);
     EnumEnhMetaFile(dc, emf, &PlayEmfRecord, &state, &rect);
     return state.played;
 }
