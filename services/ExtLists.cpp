@@ -73,7 +73,7 @@ int ProbeExtensionHandlers(RollBackP& journal, LPCWSTR e) {
     return kHandlerNone;
 }
 
-BOOL SetExtensionHandlers(RollBackP& journal, BOOL on, LPCWSTR e) {
+BOOL SetExtensionHandlers(RollBackP& journal, BOOL on, LPCWSTR e, CString* failure) {
     if (!IsPlainExtension(e)) return FALSE;
     try {
         RegAccess& reg = journal;
@@ -84,7 +84,9 @@ BOOL SetExtensionHandlers(RollBackP& journal, BOOL on, LPCWSTR e) {
         if (!on && thumbnail != kParvelleClassId) return FALSE;
         const wchar_t* value = on ? kParvelleClassId : L"";
         const BOOL wroteThumbnail = reg.PutStr(HKEY_CURRENT_USER, thumbnailKey, L"", value);
+        if (!wroteThumbnail && failure) *failure = reg.GetErrorText();
         const BOOL wroteInfoTip = reg.PutStr(HKEY_CURRENT_USER, infoTipKey, L"", value);
+        if (!wroteInfoTip && failure && wroteThumbnail) *failure = reg.GetErrorText();
         return wroteThumbnail && wroteInfoTip;
     } catch (const std::exception&) {
         return FALSE;

@@ -35,5 +35,7 @@ int ProbeExtensionHandlers(RollBackP& journal, LPCWSTR e);
 // when the thumbnail key holds our class id. Every write goes through the journal, so it is undone
 // unless the journal is committed. FALSE when nothing was written, when a write failed, or when e
 // is no plain extension (empty, or holding '\', '/', ':' or ".."): such a name would address
-// another key, and the empty one would claim every file without extension.
-BOOL SetExtensionHandlers(RollBackP& journal, BOOL on, LPCWSTR e);
+// another key, and the empty one would claim every file without extension. When a write was
+// refused and failure is given, it receives the registry's error text of that write (it is left
+// alone otherwise).
+BOOL SetExtensionHandlers(RollBackP& journal, BOOL on, LPCWSTR e, CString* failure = nullptr);

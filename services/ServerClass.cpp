@@ -21,10 +21,15 @@ std::vector<ServerClassValue> ServerClassValues(const std::wstring& dllPath, boo
 }
 
 BOOL WriteServerClass(HKEY root, const wchar_t* classesKey, const std::wstring& dllPath, bool apartment) {
+    RegAccess reg;
+    return WriteServerClass(reg, root, classesKey, dllPath, apartment, true);
+}
+
+BOOL WriteServerClass(RegAccess& writer, HKEY root, const wchar_t* classesKey, const std::wstring& dllPath,
+                      bool apartment, bool on) {
     std::wstring prefix = classesKey ? classesKey : L"";
     if (!prefix.empty() && prefix.back() != L'\\') prefix += L'\\';
-    RegAccess reg;
     for (const auto& v : ServerClassValues(dllPath, apartment))
-        if (!reg.PutStr(root, (prefix + v.key).c_str(), v.name, v.text.c_str())) return FALSE;
+        if (!writer.PutStr(root, (prefix + v.key).c_str(), v.name, on ? v.text.c_str() : L"")) return FALSE;
     return TRUE;
 }

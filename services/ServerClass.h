@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class RegAccess;
+
 // {E5DF01A5-DA8F-4398-A99D-94A04B04CA2F}
 extern const CLSID CLSID_Parvelle;
 extern const wchar_t kParvelleClassId[];
@@ -30,3 +32,8 @@ std::vector<ServerClassValue> ServerClassValues(const std::wstring& dllPath, boo
 // Writes the table under root\classesKey (classesKey may be empty: root is the classes root
 // itself). FALSE at the first write that fails.
 BOOL WriteServerClass(HKEY root, const wchar_t* classesKey, const std::wstring& dllPath, bool apartment);
+// The same through the writer given (a journal, say); with on false, every value of the table is
+// written as the empty text instead (the keys stay). FALSE at the first write that fails; the
+// writer's error text then names it.
+BOOL WriteServerClass(RegAccess& writer, HKEY root, const wchar_t* classesKey, const std::wstring& dllPath,
+                      bool apartment, bool on);
