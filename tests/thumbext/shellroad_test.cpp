@@ -120,6 +120,59 @@ TEST(PictureCheck, RestoresOfStatesNeverSavedAreRefused) {
     }
 }
 
+// Bit-fields bitmaps need masks of one run of bits each, apart (a zero mask made the platform
+// write through a null pointer), and bitmap records need upright bounds (bounds turned inside
+// out kept one record busy for seconds); the empty mark of bounds still passes.
+TEST(PictureCheck, BitmapMasksAndBoundsAreChecked) {
+    const Bytes good = EmfOf([](HDC dc) {
+        struct {
+            BITMAPINFOHEADER head;
+            DWORD masks[3];
+        } info = {};
+        info.head.biSize = sizeof(BITMAPINFOHEADER);
+        info.head.biWidth = 4;
+        info.head.biHeight = 4;
+        info.head.biPlanes = 1;
+        info.head.biBitCount = 32;
+        info.head.biCompression = BI_BITFIELDS;
+        info.masks[0] = 0x00FF0000;
+        info.masks[1] = 0x0000FF00;
+        info.masks[2] = 0x000000FF;
+        const DWORD bits[16] = {0x00123456};
+        StretchDIBits(dc, 1, 1, 8, 8, 0, 0, 4, 4, bits, reinterpret_cast<const BITMAPINFO*>(&info),
+                      DIB_RGB_COLORS, SRCCOPY);
+    });
+    ASSERT_TRUE(CheckEmfBytes(good.data(), good.size()).ok) << CheckEmfBytes(good.data(), good.size()).why;
+    const size_t at = Find(good, EMR_STRETCHDIBITS);
+    ASSERT_NE(0u, at);
+    DWORD offBmi;
+    std::memcpy(&offBmi, &good[at + 48], 4);
+    const size_t masks = at + offBmi + 40;
+    const struct {
+        const char* what;
+        size_t field;
+        DWORD value;
+        bool ok;
+    } cases[] = {
+        {"zero green mask", masks + 4, 0, false},
+        {"mask with a gap", masks + 4, 0x0000F0F0, false},
+        {"masks sharing bits", masks + 4, 0x00FFFF00, false},
+        {"five-six-five masks", masks, 0x00F80000, true},
+        {"bounds turned inside out", at + 8, 65536, false},
+        {"the empty mark", at + 8, 0, true},
+    };
+    for (const auto& c : cases) {
+        Bytes b = good;
+        Put(b, c.field, c.value);
+        if (std::string(c.what) == "the empty mark") {
+            Put(b, at + 12, 0);
+            Put(b, at + 16, static_cast<DWORD>(-1));
+            Put(b, at + 20, static_cast<DWORD>(-1));
+        }
+        EXPECT_EQ(c.ok, CheckEmfBytes(b.data(), b.size()).ok) << c.what;
+    }
+}
+
 TEST(PictureCheck, WindowsMetafilesAreCheckedToo) {
     HDC dc = CreateMetaFileW(nullptr);
     POINT pts[] = {{0, 0}, {50, 20}, {90, 80}};

@@ -44,6 +44,18 @@ bool Inside(u64 off, u64 len, u64 size) { return off <= size && len <= size - of
 // A picture larger than this many pixels is not drawn into a thumbnail.
 constexpr u64 kMaxDibPixels = u64{1} << 26;
 
+// The colour masks of a bit-fields bitmap: each one run of set bits, none sharing a bit. The
+// platform shifts and scales by them; a zero mask made it write through a null pointer.
+bool MasksFit(DWORD red, DWORD green, DWORD blue) {
+    auto oneRun = [](DWORD m) {
+        if (m == 0) return false;
+        while ((m & 1) == 0) m >>= 1;
+        return (m & (m + 1)) == 0;
+    };
+    return oneRun(red) && oneRun(green) && oneRun(blue) && (red & green) == 0 && (red & blue) == 0 &&
+           (green & blue) == 0;
+}
+
 // A device-independent bitmap of a record: its info block of cbBmi bytes at bmi (inside the
 // record) and its bits of cbBits bytes; lines: how many lines the bits must hold (0: all of
 // them). usage: DIB_RGB_COLORS or DIB_PAL_COLORS.
@@ -100,6 +112,7 @@ bool DibFits(const BYTE* bmi, u64 cbBmi, u64 cbBits, DWORD usage, u64 lines = 0)
             return false;  // pictures in pictures (JPEG, PNG) are not drawn
     }
     if (u64{headerSize} + masks + colours * entry > cbBmi) return false;
+    if (compression == BI_BITFIELDS && !MasksFit(Dw(bmi, 40), Dw(bmi, 44), Dw(bmi, 48))) return false;
     if (compression == BI_RLE8 || compression == BI_RLE4) return sizeImage != 0 && sizeImage <= cbBits;
     const u64 stride = ((width * bpp + 31) / 32) * 4;
     const u64 need = stride * (lines ? lines : height);
@@ -272,6 +285,14 @@ bool UsedHandle(DWORD index, DWORD handles, bool stockAllowed) {
 }
 
 // The fields of one record (r, of n bytes, its size checked) against its size and the header.
+// The bounds of a bitmap record are upright, or the empty mark (right and bottom one short):
+// the platform's player sizes its work by them, and bounds turned inside out kept one record
+// busy for seconds.
+bool BoundsUpright(const BYTE* r) {
+    const long long left = Lg(r, 8), top = Lg(r, 12), right = Lg(r, 16), bottom = Lg(r, 20);
+    return right >= left - 1 && bottom >= top - 1;
+}
+
 bool EmfRecordFits(const BYTE* r, u64 n, DWORD type, DWORD handles) {
     switch (type) {
         case EMR_POLYBEZIER:
@@ -357,15 +378,17 @@ bool EmfRecordFits(const BYTE* r, u64 n, DWORD type, DWORD handles) {
         case EMR_STRETCHBLT:
         case EMR_ALPHABLEND:
         case EMR_TRANSPARENTBLT:
-            return EmfDib(r, n, 84, Dw(r, 80), type == EMR_BITBLT);
+            return BoundsUpright(r) && EmfDib(r, n, 84, Dw(r, 80), type == EMR_BITBLT);
         case EMR_MASKBLT:
-            return EmfDib(r, n, 84, Dw(r, 80), false) && EmfDib(r, n, 112, Dw(r, 108), true);
+            return BoundsUpright(r) && EmfDib(r, n, 84, Dw(r, 80), false) &&
+                   EmfDib(r, n, 112, Dw(r, 108), true);
         case EMR_PLGBLT:
-            return EmfDib(r, n, 96, Dw(r, 92), false) && EmfDib(r, n, 124, Dw(r, 120), true);
+            return BoundsUpright(r) && EmfDib(r, n, 96, Dw(r, 92), false) &&
+                   EmfDib(r, n, 124, Dw(r, 120), true);
         case EMR_SETDIBITSTODEVICE:
-            return EmfDib(r, n, 48, Dw(r, 64), false, Dw(r, 72));
+            return BoundsUpright(r) && EmfDib(r, n, 48, Dw(r, 64), false, Dw(r, 72));
         case EMR_STRETCHDIBITS:
-            return EmfDib(r, n, 48, Dw(r, 64), false);
+            return BoundsUpright(r) && EmfDib(r, n, 48, Dw(r, 64), false);
         case EMR_CREATEMONOBRUSH:
         case EMR_CREATEDIBPATTERNBRUSHPT:
             return Dw(r, 8) != 0 && Dw(r, 8) < handles && EmfDib(r, n, 16, Dw(r, 12), false);
