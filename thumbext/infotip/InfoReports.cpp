@@ -95,20 +95,22 @@ bool HasZeroByte(const std::vector<BYTE>& bytes) {
     return std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
 }
 
-// False when a text decoded from these bytes by the code cannot hold "xml", "html", "VRML" or
-// "X3D", the words every declaration test looks for. Decoded from single bytes (UTF-8, code page
-// 932), an ASCII letter comes only from that same byte, so the words would stand in the bytes
-// too; a 10 MiB text then needs no search of its 10 million characters.
-bool MayDeclareEncoding(const std::vector<BYTE>& bytes, int code) {
-    if (code == kEncUtf16LE || code == kEncUtf16BE || code == kEncUtf32LE || code == kEncUtf32BE) return true;
+// False when a text decoded from single bytes (UTF-8, code page 932) cannot hold "xml", "html",
+// "VRML" or "X3D", the words every declaration test looks for: an ASCII letter of such a text
+// comes only from that same byte, so the words would stand in the bytes too, and a 10 MiB text
+// then needs no search of its 10 million characters. UTF-16 and UTF-32 texts may always hold them.
+bool HoldsDeclarationWords(const std::vector<BYTE>& bytes) {
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (const char* word : {"xml", "html", "VRML", "X3D"})
         if (raw.find(word) != std::string_view::npos) return true;
     return false;
 }
+bool IsWideCode(int code) {
+    return code == kEncUtf16LE || code == kEncUtf16BE || code == kEncUtf32LE || code == kEncUtf32BE;
+}
 
 // The text test after the archive test: the decoded text (a start of it will do when mayDeclare
-// is false), and whether the raw bytes hold a zero. Without mayDeclare (see MayDeclareEncoding)
+// is false), and whether the raw bytes hold a zero. Without mayDeclare (see HoldsDeclarationWords)
 // the declaration tests are known to fail.
 BOOL LooksLikeText(const CString& path, const TextStart& text, const std::vector<BYTE>& raw,
                    bool mayDeclare = true) {
@@ -213,11 +215,10 @@ CString ReportIfTextFile(const CString& path) {
     if (!ReadBoundedFile(path, bytes)) return IsTextFile(path) ? ReportTextFile(path) : CString();
     if (IsZipHead(bytes)) return CString();
     // The report shows the first lines: of a long text only its start is decoded, unless the
-    // declaration tests may need all of it.
-    TextStart text = DecodeTextStart(bytes, &BodyLinesSettled);
-    const bool mayDeclare = MayDeclareEncoding(bytes, text.code);
-    if (mayDeclare && !text.whole) text = DecodeTextStart(bytes, nullptr);
-    if (!LooksLikeText(path, text, bytes, mayDeclare)) return CString();
+    // declaration tests may need all of it (UTF-16 and UTF-32 texts are decoded whole anyway).
+    const bool words = HoldsDeclarationWords(bytes);
+    const TextStart text = DecodeTextStart(bytes, words ? nullptr : &BodyLinesSettled);
+    if (!LooksLikeText(path, text, bytes, words || IsWideCode(text.code))) return CString();
     if (!FileExistsWS(path)) return L"ファイルが存在しません．TXT";
     return TextReport(path, &bytes, text.text);
 }

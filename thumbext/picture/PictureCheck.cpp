@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -731,10 +730,6 @@ struct DeviceMap {
     double Scale() const {
         return std::max(std::fabs(m11) + std::fabs(m21), std::fabs(m12) + std::fabs(m22));
     }
-    bool Reaches(double x, double y) const {
-        const double px = x * m11 + y * m21 + dx, py = x * m12 + y * m22 + dy;
-        return std::fabs(px) <= kReachPixels && std::fabs(py) <= kReachPixels;
-    }
 };
 
 DeviceMap ReadDeviceMap(HDC dc) {
@@ -756,6 +751,32 @@ DeviceMap ReadDeviceMap(HDC dc) {
     m.m22 = w.eM22 * sy;
     m.dy = (w.eDy - wo.y) * sy + vo.y;
     return m;
+}
+
+// Where a logical rectangle's corners land on the device: an affine map takes the rectangle's
+// points no further than its corners. Not `valid` when a corner lands on no number.
+struct DeviceBox {
+    bool valid = true;
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    double Reach() const {
+        return std::max(std::max(std::fabs(left), std::fabs(right)),
+                        std::max(std::fabs(top), std::fabs(bottom)));
+    }
+};
+
+DeviceBox MapBox(const DeviceMap& m, double left, double top, double right, double bottom) {
+    DeviceBox d;
+    for (const double x : {left, right}) {
+        for (const double y : {top, bottom}) {
+            const double px = x * m.m11 + y * m.m21 + m.dx, py = x * m.m12 + y * m.m22 + m.dy;
+            if (std::isnan(px) || std::isnan(py)) d.valid = false;
+            d.left = std::min(d.left, px);
+            d.top = std::min(d.top, py);
+            d.right = std::max(d.right, px);
+            d.bottom = std::max(d.bottom, py);
+        }
+    }
+    return d;
 }
 
 // Logical width of the pen selected into dc (0 for a cosmetic one).
@@ -872,8 +893,8 @@ struct PlayState {
     ULONGLONG start = GetTickCount64();
     size_t played = 0;
     // Read again after any record that is not a drawing one: it may have changed the mapping,
-    // the pen or the font.
-    bool stale = true;
+    // the pen or the font. What only text needs is read only for text records.
+    bool stale = true, textStale = true;
     DeviceMap map;
     double pen = 0, font = 0;
     // Text that lands wholly outside what the context shows is passed over (see TextOutOfSight):
@@ -888,17 +909,23 @@ struct PlayState {
     bool Spent() const {
         return played >= budget.maxRecords || GetTickCount64() - start > budget.maxMilliseconds;
     }
+    void Changed() { stale = textStale = true; }
     void Refresh(HDC dc) {
         if (!stale) return;
         map = ReadDeviceMap(dc);
         pen = PenWidth(dc) * map.Scale();
+        stale = false;
+    }
+    void RefreshText(HDC dc) {
+        Refresh(dc);
+        if (!textStale) return;
         font = FontSize(dc) * map.Scale();
         align = GetTextAlign(dc);
         TEXTMETRICW tm = {};
         glyph = GetTextMetricsW(dc, &tm)
                     ? static_cast<double>(tm.tmHeight) + tm.tmMaxCharWidth + tm.tmOverhang
                     : -1;
-        stale = false;
+        textStale = false;
     }
 };
 
@@ -924,11 +951,14 @@ struct LogicalBox {
 // The box's corners are mapped: an affine map takes a box's points no further than its corners.
 bool InReach(HDC dc, PlayState& state, const LogicalBox& box, bool text) {
     state.Refresh(dc);
-    if (box.any && !(state.map.Reaches(box.left, box.top) && state.map.Reaches(box.right, box.top) &&
-                     state.map.Reaches(box.left, box.bottom) && state.map.Reaches(box.right, box.bottom)))
-        return false;
+    if (box.any) {
+        const DeviceBox d = MapBox(state.map, box.left, box.top, box.right, box.bottom);
+        if (!d.valid || !(d.Reach() <= kReachPixels)) return false;
+    }
     if (!(state.pen <= kPenPixels)) return false;
-    return !text || state.font <= kGlyphPixels;
+    if (!text) return true;
+    state.RefreshText(dc);
+    return state.font <= kGlyphPixels;
 }
 
 // False when the EMF record would ask one drawing call for more than the bounds allow.
@@ -937,7 +967,7 @@ bool EmfRecordInReach(HDC dc, PlayState& state, const ENHMETARECORD* record) {
     bool text = false;
     if (!EmfRecordPoints(reinterpret_cast<const BYTE*>(record), record->nSize, record->iType, text,
                          [&](double x, double y) { box.Add(x, y); })) {
-        state.stale = true;  // it may have changed the mapping, the pen or the font
+        state.Changed();  // it may have changed the mapping, the pen or the font
         return true;
     }
     return InReach(dc, state, box, text);
@@ -951,19 +981,10 @@ bool SightOf(HDC dc, RECT& seen) {
     RECT box = {};
     const int kind = GetClipBox(dc, &box);
     if (kind == ERROR || kind == NULLREGION) return false;
-    const DeviceMap m = ReadDeviceMap(dc);
-    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
-    for (const POINT p : {POINT{box.left, box.top}, POINT{box.right, box.top}, POINT{box.left, box.bottom},
-                          POINT{box.right, box.bottom}}) {
-        const double x = p.x * m.m11 + p.y * m.m21 + m.dx, y = p.x * m.m12 + p.y * m.m22 + m.dy;
-        l = std::min(l, x);
-        t = std::min(t, y);
-        r = std::max(r, x);
-        b = std::max(b, y);
-    }
-    if (!(l > -1e9 && t > -1e9 && r < 1e9 && b < 1e9)) return false;
-    seen = {static_cast<LONG>(std::floor(l)) - 1, static_cast<LONG>(std::floor(t)) - 1,
-            static_cast<LONG>(std::ceil(r)) + 1, static_cast<LONG>(std::ceil(b)) + 1};
+    const DeviceBox d = MapBox(ReadDeviceMap(dc), box.left, box.top, box.right, box.bottom);
+    if (!d.valid || !(d.Reach() < 1e9)) return false;
+    seen = {static_cast<LONG>(std::floor(d.left)) - 1, static_cast<LONG>(std::floor(d.top)) - 1,
+            static_cast<LONG>(std::ceil(d.right)) + 1, static_cast<LONG>(std::ceil(d.bottom)) + 1};
     return true;
 }
 
@@ -975,7 +996,7 @@ bool SightOf(HDC dc, RECT& seen) {
 bool TextOutOfSight(HDC dc, PlayState& state, const ENHMETARECORD* record) {
     if (!state.sight || state.paths) return false;
     if (record->iType != EMR_EXTTEXTOUTW && record->iType != EMR_EXTTEXTOUTA) return false;
-    state.Refresh(dc);
+    state.RefreshText(dc);
     if ((state.align & TA_UPDATECP) || !(state.glyph >= 0)) return false;
     const auto* r = reinterpret_cast<const BYTE*>(record);
     const u64 n = record->nSize;
@@ -998,19 +1019,9 @@ bool TextOutOfSight(HDC dc, PlayState& state, const ENHMETARECORD* record) {
         box.Add(Lg(r, 56), Lg(r, 60));
         box.Add(Lg(r, 64), Lg(r, 68));
     }
-    const DeviceMap& m = state.map;
-    double l = 1e300, t = 1e300, rr = -1e300, b = -1e300;
-    for (const auto& p : {std::make_pair(box.left, box.top), std::make_pair(box.right, box.top),
-                          std::make_pair(box.left, box.bottom), std::make_pair(box.right, box.bottom)}) {
-        const double px = p.first * m.m11 + p.second * m.m21 + m.dx,
-                     py = p.first * m.m12 + p.second * m.m22 + m.dy;
-        l = std::min(l, px);
-        t = std::min(t, py);
-        rr = std::max(rr, px);
-        b = std::max(b, py);
-    }
-    // NaN compares false: such a record is not passed over here.
-    return rr < state.seen.left || l > state.seen.right || b < state.seen.top || t > state.seen.bottom;
+    const DeviceBox d = MapBox(state.map, box.left, box.top, box.right, box.bottom);
+    return d.valid && (d.right < state.seen.left || d.left > state.seen.right || d.bottom < state.seen.top ||
+                       d.top > state.seen.bottom);
 }
 
 int CALLBACK PlayEmfRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int objects,
@@ -1077,7 +1088,7 @@ bool WmfRecordInReach(HDC dc, PlayState& state, const METARECORD* record) {
             text = true;
             break;
         default:
-            state.stale = true;
+            state.Changed();
             return true;
     }
     return InReach(dc, state, box, text);
