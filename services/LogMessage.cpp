@@ -6,11 +6,12 @@
 #include "services/DbgDump.h"
 
 BOOL LogMessageFor(HMODULE module, const wchar_t* text) {
+    // Inside the shell extension the log stays silent; its writers use DbgDumpText. It does not
+    // take the lock either: a shell thread never waits for another process's writer.
+    if (GetExtensionLowerWS(GetModuleFilePath(module)) == L"dll") return FALSE;
     _MutexS_ lock(L"::LogMessage");
     lock.Lock(INFINITE);
     ScopedUnlock unlock(&lock);
-    // Inside the shell extension the log stays silent; its writers use DbgDumpText.
-    if (GetExtensionLowerWS(GetModuleFilePath(module)) == L"dll") return FALSE;
     return DbgDumpText(text ? text : L"");
 }
 

@@ -110,6 +110,25 @@ TEST_F(ExtFiles, TouchFileSetsOnlyTheAccessTime) {
     EXPECT_FALSE(TouchFile((dir / L"missing.emf").c_str(), 0));
 }
 
+// A file already read within the second it is touched to keeps its time (a thumbnail touches its
+// picture every time it is drawn); one from before that second is set to it.
+TEST_F(ExtFiles, TouchFileLeavesATimeWithinTheSameSecond) {
+    const std::wstring path = Put(L"seen.emf", {1});
+    const ULONGLONG second = TicksOfSeconds(kWhole);
+    const struct {
+        ULONGLONG before, after;
+    } cases[] = {
+        {second, second},     {second + 5000000, second + 5000000}, {second + 9999999, second + 9999999},
+        {second - 1, second}, {second + 10000000, second},          {kOldAccess, second},
+    };
+    for (const auto& c : cases) {
+        SetTimes(path, c.before, kModified);
+        ASSERT_TRUE(TouchFile(path.c_str(), kWhole));
+        EXPECT_EQ(c.after, TimesOf(path).accessed) << c.before - second;
+        EXPECT_EQ(kModified, TimesOf(path).modified);
+    }
+}
+
 TEST_F(ExtFiles, CopyModifiedTimeInWholeSeconds) {
     const std::wstring source = Put(L"doc.txt", {'a'});
     const std::wstring target = Put(L"doc.emf", {'b'});

@@ -250,6 +250,100 @@ TEST(ProductInt, KeptValuesAndListsFollowTheFile) {
     EXPECT_FALSE(IsCsvKind(L"C:\\docs\\x.abd"));
 }
 
+// A fresh account has no settings file: what was read without one is kept until a file is made,
+// and a file's values until it goes again.
+TEST(ProductInt, KeptValuesFollowAFileMadeAndRemoved) {
+    initest::SettingsFolderOverride settings(L"prodnone");
+    const std::wstring file = settings / L"Velmora.ini";
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(4, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 4));
+        EXPECT_FALSE(IsCsvKind(L"C:\\docs\\x.abc"));
+        EXPECT_FALSE(ScratchDir::Exists(file));
+    }
+    RawIniWrite(file, L"Draw", L"MetaFile_Draw_UseBounds", L"8");
+    RawIniWrite(file, L"DocIB", L"File_C_SV_Ext", L"abc\\r\\n");
+    ProfileCache::FlushNow(0);
+    ASSERT_TRUE(SetModifiedFromNow(file, -3600));
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(8, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 4));
+        EXPECT_TRUE(IsCsvKind(L"C:\\docs\\x.abc"));
+    }
+    ASSERT_TRUE(DeleteFileW(file.c_str()));
+    ProfileCache::FlushNow(0);
+    EXPECT_EQ(4, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 4));
+    EXPECT_FALSE(IsCsvKind(L"C:\\docs\\x.abc"));
+}
+
+// Within one look scope the registry and the file are looked at once: a change made inside it
+// is seen after it ends, the choice of folder as well as the file's values.
+TEST(ProductInt, ALookScopeSeesTheSettingsOnce) {
+    initest::SettingsFolderOverride settings(L"prodscope");
+    ScratchDir other(L"prodscope_other");
+    const std::wstring file = settings / L"Velmora.ini";
+    RawIniWrite(file, L"Draw", L"MetaFile_Draw_UseBounds", L"1");
+    ProfileCache::FlushNow(0);
+    EXPECT_EQ(1, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 0));  // through a store, which stamps
+    ASSERT_TRUE(SetModifiedFromNow(file, -3600));
+    EXPECT_EQ(1, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 0));  // kept, for the settled file
+    {
+        SettingsLookScope looks;
+        EXPECT_EQ(1, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 0));
+        RawIniWrite(file, L"Draw", L"MetaFile_Draw_UseBounds", L"2");
+        ProfileCache::FlushNow(0);
+        ASSERT_TRUE(SetModifiedFromNow(file, -1800));
+        EXPECT_EQ(1, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 0));
+        {
+            SettingsLookScope inner;  // an inner scope changes nothing
+            EXPECT_EQ(settings.path(), ProductFolderOverride());
+        }
+        settings.PointAt(other.path());
+        EXPECT_EQ(settings.path(), ProductFolderOverride());
+        EXPECT_EQ(1, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 0));
+    }
+    EXPECT_EQ(other.path(), ProductFolderOverride());
+    EXPECT_EQ(0, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 0));
+    settings.PointAt(settings.path());
+    EXPECT_EQ(2, ReadProductInt(L"Draw", L"MetaFile_Draw_UseBounds", 0));
+}
+
+// The product's registry key stays open between looks; a key deleted and made anew (by another
+// program, say) is still followed.
+TEST(ProductInt, FolderOverrideFollowsAKeyMadeAnew) {
+    const std::wstring key = initest::ProductKey();
+    const std::wstring saved = L"Software\\VelTestSaved_prodkey";
+    RegDeleteTreeW(HKEY_CURRENT_USER, saved.c_str());
+    UniqueRegKey product, copy;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, product.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, saved.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, copy.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCopyTreeW(product.get(), nullptr, copy.get()));
+    product.reset();
+    auto setOverride = [&](const wchar_t* text) {
+        UniqueRegKey k;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                                 nullptr, k.put(), nullptr));
+        RegSetValueExW(k.get(), L"IniFullBase", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
+    };
+    setOverride(L"C:\\first");
+    EXPECT_EQ(L"C:\\first", ProductFolderOverride());
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str()));  // the key with it
+    EXPECT_EQ(L"", ProductFolderOverride());
+    setOverride(L"C:\\second");
+    EXPECT_EQ(L"C:\\second", ProductFolderOverride());
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str()));
+    setOverride(L"C:\\third");
+    EXPECT_EQ(L"C:\\third", ProductFolderOverride());
+    // The product's key as it was.
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str()));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, product.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCopyTreeW(copy.get(), nullptr, product.get()));
+    copy.reset();
+    RegDeleteTreeW(HKEY_CURRENT_USER, saved.c_str());
+}
+
 TEST(ProfileCacheEntry, DefaultEntryIsEmptyWithValueMinusOne) {
     ProfileC_1 e;
     EXPECT_EQ(L"", e.GetFile());

@@ -17,6 +17,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/TextFile.h"
+#include "services/DbgDump.h"
 #include "tests/support/ChildTests.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/thumbext/TempRedirect.h"
@@ -597,6 +598,22 @@ TEST_F(ShellRoad, LockHeldElsewhereGivesNoPictureInBoundedTime) {
     EXPECT_LT(SecondsOf([&] { bitmap = ib.GetBitmap(&size); }), 1.0);
     EXPECT_EQ(nullptr, bitmap);
     SetBitmapLockWaitMs(old);
+    holder.join();
+}
+
+// The extension's log stays silent and never waits for a program that holds the log's lock.
+TEST(ShellRoadLog, ALogLockHeldElsewhereDelaysNoDll) {
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        UniqueHandle mutex(CreateMutexW(nullptr, TRUE, L"::LogMessage"));
+        held = true;
+        Sleep(2000);
+        ReleaseMutex(mutex.get());
+    });
+    while (!held) Sleep(10);
+    BOOL written = TRUE;
+    EXPECT_LT(SecondsOf([&] { written = LogMessageFor(GetModuleHandleW(L"kernel32.dll"), L"held"); }), 0.5);
+    EXPECT_FALSE(written);
     holder.join();
 }
 

@@ -22,7 +22,6 @@
 #include "foundation/StrUtil.h"
 #include "services/DbgDump.h"
 #include "services/Draw3D.h"
-#include "services/Env.h"
 #include "services/UseGdiPlus.h"
 #include "thumbext/document/BDocCSV_D.h"
 #include "thumbext/picture/BoundedCache.h"
@@ -48,12 +47,6 @@ const CString& OwnModulePath() {
         return CString(GetModuleFilePath(self));
     }();
     return path;
-}
-
-// The product store the thumbnails read, opened once per process.
-Env& ThumbnailSettings() {
-    static Env store(L"Velmora");
-    return store;
 }
 
 BOOL RunningInExplorer() {
@@ -294,6 +287,7 @@ HICON DocIB::GetFileIcon(int side) {
 
 HBITMAP DocIB::GetBitmap(const SIZE* size) {
     if (!FileExistsWS(m_path)) return nullptr;
+    SettingsLookScope looks;
     _MutexS_ lock(L"DocIB::GetBitmap");
     // Every drawing under the lock is bounded, but a shell thread is never kept longer than this:
     // without the lock the thumbnail answers without a picture.
@@ -317,9 +311,8 @@ HBITMAP DocIB::GetBitmap(const SIZE* size) {
     {
         Selection selectBitmap(memory, bitmap);
 
-        Env& settings = ThumbnailSettings();
-        const int drawIcon = settings.ReadInt(L"DocIB", L"DrawIconInImage", RunningInExplorer() ? 1 : 0);
-        const int frameWidth = settings.ReadInt(L"DocIB", L"DrawEncodeFrameWidth", 1);
+        const int drawIcon = ReadProductInt(L"DocIB", L"DrawIconInImage", RunningInExplorer() ? 1 : 0);
+        const int frameWidth = ReadProductInt(L"DocIB", L"DrawEncodeFrameWidth", 1);
 
         const COLORREF background = KindBackgroundColor(m_path, GetSysColor(COLOR_WINDOW));
         const COLORREF frame = EncodingFrameColor(DetectTextEncoding(m_path));

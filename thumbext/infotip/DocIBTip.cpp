@@ -6,6 +6,7 @@
 #include "foundation/Paths.h"
 #include "thumbext/builder/DocIB.h"
 #include "thumbext/infotip/InfoReports.h"
+#include "thumbext/picture/ExtSettings.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ CString GeneralLines(const CString& path) {
 CString DocIB::GetInfoTipText() {
     const CString path = m_path;
     if (!FileExistsWS(path)) return CString(kMissingFileTip);
+    SettingsLookScope looks;
     const CString ext = GetExtensionLower(path);
 
     // The TGA and STL reports take the place of any text report, so a text report of those is

@@ -1,6 +1,7 @@
 #include "thumbext/picture/ExtSettings.h"
 
 #include <map>
+#include <new>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -27,24 +28,61 @@ unsigned long long Ticks(const FILETIME& t) {
     return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-}  // namespace
+// What the present thread's outermost SettingsLookScope has seen (only while one lives).
+struct ScopeLooks {
+    bool overrideKnown = false;
+    std::wstring folderOverride;
+    std::vector<std::pair<CString, ProductFileStamp>> stamps;
+};
+thread_local ScopeLooks* t_looks = nullptr;
 
-std::wstring ProductFolderOverride() {
-    UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetProductRegKey(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
-        return std::wstring();
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (!ReadRegValue(key.get(), L"IniFullBase", 1024 * sizeof(wchar_t), type, data) ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return std::wstring();
-    const std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
-    return text.substr(0, text.find(L'\0'));
+// The override as the registry holds it now. The product's key stays open between looks, so a
+// look is one registry call; a key deleted since (perhaps made again) is opened anew.
+std::wstring ReadFolderOverride() {
+    static std::mutex lock;
+    static UniqueRegKey kept;
+    std::lock_guard<std::mutex> hold(lock);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!kept && RegOpenKeyExW(HKEY_CURRENT_USER, GetProductRegKey(), 0, KEY_QUERY_VALUE, kept.put()) !=
+                         ERROR_SUCCESS) {
+            kept.reset();
+            return std::wstring();
+        }
+        try {
+            std::vector<BYTE> data(1024 * sizeof(wchar_t));
+            LONG rc = ERROR_MORE_DATA;
+            DWORD type = REG_NONE;
+            for (int tries = 0; tries < 8 && rc == ERROR_MORE_DATA; ++tries) {
+                DWORD cb = static_cast<DWORD>(data.size());
+                rc = RegQueryValueExW(kept.get(), L"IniFullBase", nullptr, &type, data.data(), &cb);
+                if (rc == ERROR_MORE_DATA)
+                    data.resize(cb > data.size() ? cb : data.size() * 2);
+                else if (rc == ERROR_SUCCESS)
+                    data.resize(cb);
+            }
+            if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_MORE_DATA) return std::wstring();
+            if (rc == ERROR_SUCCESS) {
+                if (type != REG_SZ && type != REG_EXPAND_SZ) return std::wstring();
+                const std::wstring text(reinterpret_cast<const wchar_t*>(data.data()),
+                                        data.size() / sizeof(wchar_t));
+                return text.substr(0, text.find(L'\0'));
+            }
+        } catch (const std::exception&) {
+            return std::wstring();
+        }
+        kept.reset();
+    }
+    return std::wstring();
 }
 
-ProductFileStamp SettledStamp(const CString& ini) {
+ProductFileStamp ReadSettledStamp(const CString& ini) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExW(ini, GetFileExInfoStandard, &data)) return ProductFileStamp();
+    if (!GetFileAttributesExW(ini, GetFileExInfoStandard, &data)) {
+        const DWORD error = GetLastError();
+        ProductFileStamp none;
+        none.missing = none.settled = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return none;
+    }
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     // Written within the last two seconds: it may be written again within the same tick of its
@@ -54,6 +92,39 @@ ProductFileStamp SettledStamp(const CString& ini) {
     stamp.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     stamp.written = Ticks(data.ftLastWriteTime);
     stamp.settled = true;
+    return stamp;
+}
+
+}  // namespace
+
+SettingsLookScope::SettingsLookScope() : m_outer(t_looks == nullptr) {
+    if (m_outer) t_looks = new (std::nothrow) ScopeLooks;
+}
+
+SettingsLookScope::~SettingsLookScope() {
+    if (!m_outer) return;
+    delete t_looks;
+    t_looks = nullptr;
+}
+
+std::wstring ProductFolderOverride() {
+    ScopeLooks* looks = t_looks;
+    if (!looks) return ReadFolderOverride();
+    if (!looks->overrideKnown) {
+        looks->folderOverride = ReadFolderOverride();
+        looks->overrideKnown = true;
+    }
+    return looks->folderOverride;
+}
+
+ProductFileStamp SettledStamp(const CString& ini) {
+    ScopeLooks* looks = t_looks;
+    if (!looks) return ReadSettledStamp(ini);
+    for (const auto& seen : looks->stamps)
+        if (seen.first == ini) return seen.second;
+    const ProductFileStamp stamp = ReadSettledStamp(ini);
+    // A handful of files at most; beyond that each look goes to the file.
+    if (looks->stamps.size() < 8) looks->stamps.emplace_back(ini, stamp);
     return stamp;
 }
 
@@ -81,10 +152,16 @@ int ReadProductInt(LPCWSTR section, LPCWSTR key, int def) {
         {
             std::lock_guard<std::mutex> hold(lock);
             const auto it = kept.find(id);
-            if (it != kept.end() && it->second.folderOverride == folderOverride &&
-                (it->second.stamp.SameAs(SettledStamp(it->second.ini)) ||
-                 RawProductValue(it->second.ini, section, key) == it->second.raw))
-                return it->second.value;
+            if (it != kept.end() && it->second.folderOverride == folderOverride) {
+                const ProductFileStamp now = SettledStamp(it->second.ini);
+                if (it->second.stamp.SameAs(now)) return it->second.value;
+                if (RawProductValue(it->second.ini, section, key) == it->second.raw) {
+                    // The text is the same after a write (a store's own stamp, another key): the
+                    // file's settled look of now, taken before that read, vouches for it from here.
+                    if (now.settled) it->second.stamp = now;
+                    return it->second.value;
+                }
+            }
         }
         const CString ini = ProductFileName();
         const ProductFileStamp stamp = SettledStamp(ini);

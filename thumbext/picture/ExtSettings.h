@@ -24,13 +24,29 @@ int ReadProductInt(LPCWSTR section, LPCWSTR key, int def);
 std::wstring ProductFolderOverride();
 CString ProductFileName();
 std::wstring RawProductValue(const CString& ini, LPCWSTR section, LPCWSTR key);
-// The file's size and time when its last write is more than two seconds old; unsettled (equal
-// to nothing) otherwise. An equal settled stamp means the file was not written since.
+// The file's size and time when its last write is more than two seconds old, or that there is
+// no such file (a fresh account has none until a setting is written); unsettled (equal to
+// nothing) otherwise, also when the file cannot be looked at. An equal settled stamp means the
+// file was not written since.
 struct ProductFileStamp {
     unsigned long long size = 0, written = 0;
-    bool settled = false;
+    bool settled = false, missing = false;
     bool SameAs(const ProductFileStamp& o) const {
-        return settled && o.settled && size == o.size && written == o.written;
+        return settled && o.settled && missing == o.missing && size == o.size && written == o.written;
     }
 };
 ProductFileStamp SettledStamp(const CString& ini);
+
+// While one lives on a thread, ProductFolderOverride asks the registry once and SettledStamp
+// looks at a file once for everything that thread reads: one thumbnail reads several settings,
+// and a change in the middle of it is seen by the next. Scopes may nest; the outermost counts.
+class SettingsLookScope {
+public:
+    SettingsLookScope();
+    ~SettingsLookScope();
+    SettingsLookScope(const SettingsLookScope&) = delete;
+    SettingsLookScope& operator=(const SettingsLookScope&) = delete;
+
+private:
+    bool m_outer;
+};
