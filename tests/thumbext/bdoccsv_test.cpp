@@ -560,10 +560,17 @@ TEST_F(CsvTest, KeptRowsOfALongTableAreThoseOfTheWholeText) {
 
 // A cell drawn directly records exactly what DrawText records for it.
 TEST_F(CsvTest, CellTextRecordsWhatDrawTextRecords) {
-    const std::wstring texts[] = {
-        L"plain",     L"\x6F22\x5B57\xFF76\xFF85 mixed", L"a&b&&c", L"12,345.67",
-        L"tab\there", std::wstring(L"nul\0in", 6),       L" lead",  L"\xD83D\xDE00 pair"};
-    auto record = [&](bool direct) {
+    const std::wstring texts[] = {L"plain",
+                                  L"\x6F22\x5B57\xFF76\xFF85 mixed",
+                                  L"a&b&&c",
+                                  L"12,345.67",
+                                  L"tab\there",
+                                  std::wstring(L"nul\0in", 6),
+                                  L" lead",
+                                  L"\xD83D\xDE00 pair",
+                                  L"plain \x6F22\x5B57 12,345.67 again"};
+    // 0: DrawText, 1: directly, 2: directly with the advances asked once per character.
+    auto record = [&](int how) {
         HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
         CFont font;
         CDC ref;
@@ -572,26 +579,43 @@ TEST_F(CsvTest, CellTextRecordsWhatDrawTextRecords) {
         ref.Detach();
         SelectObject(dc, static_cast<HFONT>(font));
         int y = 0;
+        CharWidths widths(dc);
         for (const std::wstring& t : texts) {
             for (bool right : {false, true}) {
                 RECT r = {7, y, right ? 300 : 600, 600};
                 const CString text(t.data(), static_cast<int>(t.size()));
-                if (direct)
-                    DrawCellText(dc, text, r, right);
+                if (how != 0)
+                    DrawCellText(dc, text, r, right, how == 2 ? &widths : nullptr);
                 else
                     DrawTextW(dc, text.GetString(), text.GetLength(), &r,
                               DT_NOCLIP | DT_NOPREFIX | (right ? DT_RIGHT : 0));
                 y += 17;
             }
         }
+        long long total = 0;
+        EXPECT_NE(nullptr, widths.Of(dc, L"ab", 2, &total));  // served: the recording took them
+        EXPECT_GT(total, 0);
         UniqueEmf emf(CloseEnhMetaFile(dc));
         Bytes b(GetEnhMetaFileBits(emf.get(), 0, nullptr));
         GetEnhMetaFileBits(emf.get(), static_cast<UINT>(b.size()), b.data());
         return b;
     };
-    const Bytes drawText = record(false), direct = record(true);
+    const Bytes drawText = record(0), direct = record(1), advances = record(2);
     EXPECT_GT(drawText.size(), 1000u);
     EXPECT_TRUE(drawText == direct) << "the recordings differ";
+    EXPECT_TRUE(drawText == advances) << "the recordings with advances differ";
+    // Only a recording is served, and only in the font they were asked in.
+    UniqueDC screen(CreateCompatibleDC(nullptr));
+    CharWidths onScreen(screen.get());
+    long long total = 0;
+    EXPECT_EQ(nullptr, onScreen.Of(screen.get(), L"ab", 2, &total));
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    CharWidths recording(dc);
+    EXPECT_NE(nullptr, recording.Of(dc, L"ab", 2, &total));
+    SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    EXPECT_EQ(nullptr, recording.Of(dc, L"ab", 2, &total));
+    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
 }
 
 TEST_F(CsvTest, LongRowsAreDrawnUpToTheColumnLimit) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "tests/thumbext/TempRedirect.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/builder/DocIB.h"
+#include "thumbext/document/BDocCSV_D.h"
+#include "foundation/Paths.h"
 #include "thumbext/document/DocKind.h"
 
 namespace {
@@ -195,6 +199,23 @@ std::vector<DWORD> Pixels(HBITMAP bmp) {
     return px;
 }
 
+// A picture's bytes with each font record cut to its LOGFONT: the platform's recorder leaves the
+// rest of that record as it found the memory, so two recordings of one drawing differ there.
+std::vector<BYTE> FontPartsOnly(std::vector<BYTE> b) {
+    const size_t logfontEnd = 12 + sizeof(LOGFONTW);
+    for (size_t at = 0; at + 8 <= b.size();) {
+        DWORD type = 0, size = 0;
+        memcpy(&type, &b[at], 4);
+        memcpy(&size, &b[at + 4], 4);
+        if (size < 8 || size > b.size() - at) break;
+        if (type == EMR_EXTCREATEFONTINDIRECTW && size > logfontEnd)
+            std::fill(b.begin() + static_cast<std::ptrdiff_t>(at + logfontEnd),
+                      b.begin() + static_cast<std::ptrdiff_t>(at + size), BYTE{0});
+        at += size;
+    }
+    return b;
+}
+
 std::vector<DWORD> ThumbnailPixels(const std::wstring& doc, SIZE size) {
     DocIB ib(CString(doc.c_str()));
     UniqueGdi<HBITMAP> bmp(ib.GetBitmap(&size));
@@ -205,6 +226,32 @@ std::vector<DWORD> ThumbnailPixels(const std::wstring& doc, SIZE size) {
 }
 
 }  // namespace
+
+// A table's first thumbnail plays the picture it just recorded in memory, later ones the cache
+// file it wrote: the pixels are the same, and the file holds what a recording straight into a
+// file (under the same name, which the picture's description holds) would.
+TEST_F(DocIBChoice, AFreshTablePictureDrawsAsItsCacheFile) {
+    const std::wstring csv = Doc(L"t.csv");
+    std::string text = "no,name,amount\r\n";
+    for (int i = 0; i < 300; ++i)
+        text += std::to_string(i) + ",\x8E\x52\x93\x63 " + std::to_string(i % 7) + "," +
+                std::to_string(i * 37) + "\r\n";
+    WriteBytes(csv, text);
+    const std::wstring cache = MakeCacheEmfPath(CString(csv.c_str()), 0).str();
+    for (SIZE size : {SIZE{256, 256}, SIZE{96, 160}}) {
+        DeleteFileW(cache.c_str());
+        const std::vector<DWORD> cold = ThumbnailPixels(csv, size);
+        ASSERT_FALSE(cold.empty());
+        ASSERT_TRUE(ScratchDir::Exists(cache));
+        EXPECT_EQ(cold, ThumbnailPixels(csv, size)) << size.cx;
+    }
+    BDocCSV_D doc;
+    ASSERT_TRUE(doc.LoadFile(CString(csv.c_str())));
+    ScratchDir other(L"docib_recorded");
+    const std::wstring direct = other / GetFileNamePart(CString(cache.c_str())).str();
+    ASSERT_TRUE(doc.SaveAsEmf(CString(direct.c_str()), CSize(0, 0)));
+    EXPECT_EQ(FontPartsOnly(ScratchDir::Read(direct)), FontPartsOnly(ScratchDir::Read(cache)));
+}
 
 // A background drawn before is given again pixel for pixel; each encoding keeps its own frame,
 // and the memory of backgrounds stays bounded however many sizes are asked for.

@@ -245,6 +245,17 @@ BOOL DocIB::MakeCsvCache(const CString& cache) {
         if (!loaded) return FALSE;
     }
     handle.reset();
+    // Recorded in memory and written as it is, so that the thumbnail plays it from memory; a
+    // file that cannot be written so is recorded into as before (names the platform refuses
+    // have fallbacks there).
+    UniqueEmf picture = doc.RecordEmf(cache, CSize(0, 0));
+    if (!picture) return FALSE;
+    if (WriteEmfFile(picture.get(), cache)) {
+        m_recorded = std::move(picture);
+        m_recordedPath = cache;
+        return TRUE;
+    }
+    picture.reset();
     doc.SaveAsEmf(cache, CSize(0, 0));
     return FileExistsWS(cache);
 }
@@ -320,8 +331,12 @@ HBITMAP DocIB::GetBitmap(const SIZE* size) {
 
         {
             MetaFile picture(MetaFile::kEmf);
-            picture.SetFileName(emf);
-            picture.Draw(&memory, image);
+            if (m_recorded && emf == m_recordedPath) {
+                picture.DrawRecorded(&memory, image, m_recorded.get());
+            } else {
+                picture.SetFileName(emf);
+                picture.Draw(&memory, image);
+            }
         }
 
         const CString temp = GetTempFolder();

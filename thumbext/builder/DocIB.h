@@ -6,6 +6,7 @@
 #include <windows.h>
 #include "classlib/CDC.h"
 #include "classlib/CString.h"
+#include "classlib/Handles.h"
 
 // Colour of the encoding frame for an encoding code; CLR_INVALID for a code that draws none.
 COLORREF EncodingFrameColor(int code);
@@ -67,4 +68,8 @@ private:
     BOOL MakeCsvCache(const CString& cache);
 
     CString m_path;
+    // The cache picture this object just recorded, still in memory, and where it was written:
+    // the thumbnail plays it without reading the file back.
+    UniqueEmf m_recorded;
+    CString m_recordedPath;
 };

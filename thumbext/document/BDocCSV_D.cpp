@@ -32,7 +32,39 @@ CString DrawnText(const CString& cell, int units) {
 
 }  // namespace
 
-void DrawCellText(HDC dc, const CString& text, const RECT& rect, bool right) {
+CharWidths::CharWidths(HDC dc)
+    : m_dc(dc), m_font(GetCurrentObject(dc, OBJ_FONT)), m_recording(GetObjectType(dc) == OBJ_ENHMETADC) {}
+
+const INT* CharWidths::Of(HDC dc, const wchar_t* s, int n, long long* total) {
+    if (!m_recording || dc != m_dc || GetCurrentObject(dc, OBJ_FONT) != m_font || n <= 0) return nullptr;
+    try {
+        m_advances.resize(static_cast<size_t>(n));
+        long long sum = 0;
+        for (int i = 0; i < n; ++i) {
+            const wchar_t c = s[i];
+            auto& page = m_pages[c >> 8];
+            if (!page) {
+                page = std::make_unique<std::array<INT, 256>>();
+                page->fill(-1);
+            }
+            INT& w = (*page)[c & 0xFF];
+            if (w < 0) {
+                // The very call the recorder makes for a character.
+                SIZE size = {};
+                if (!GetTextExtentPoint32W(dc, &s[i], 1, &size) || size.cx < 0) return nullptr;
+                w = size.cx;
+            }
+            m_advances[static_cast<size_t>(i)] = w;
+            sum += w;
+        }
+        *total = sum;
+        return m_advances.data();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void DrawCellText(HDC dc, const CString& text, const RECT& rect, bool right, CharWidths* widths) {
     // What the platform's text drawing does with one line without control characters, with no
     // prefix and no clip: the text at the rectangle's top, from its left edge, or right-aligned,
     // from its right edge less the text's width. Called directly it skips the line measuring and
@@ -46,13 +78,19 @@ void DrawCellText(HDC dc, const CString& text, const RECT& rect, bool right) {
             return;
         }
     }
+    long long total = 0;
+    const INT* advances = widths ? widths->Of(dc, s, n, &total) : nullptr;
     int x = rect.left;
     if (right) {
-        SIZE size = {};
-        GetTextExtentPoint32W(dc, s, n, &size);
-        x = rect.right - size.cx;
+        if (advances) {
+            x = static_cast<int>(rect.right - total);
+        } else {
+            SIZE size = {};
+            GetTextExtentPoint32W(dc, s, n, &size);
+            x = rect.right - size.cx;
+        }
     }
-    ExtTextOutW(dc, x, rect.top, 0, &rect, s, static_cast<UINT>(n), nullptr);
+    ExtTextOutW(dc, x, rect.top, 0, &rect, s, static_cast<UINT>(n), advances);
 }
 
 int BDocCSV_D::CsvPointSize(int rows) {
@@ -74,6 +112,7 @@ BOOL BDocCSV_D::Draw(CDC* dc, const RECT& rect) {
         const int rows = std::min(n, kCsvMaxDrawnRows);
         long long textsLeft = kCsvMaxCells, charsLeft = kCsvMaxDrawnChars;
         CRect work(rect);
+        CharWidths widths(dc->m_hDC);
         bool spent = false;
         for (int d = 0; d < rows && !spent; ++d) {
             BDocCSV1* row = GetRow(d);
@@ -95,7 +134,7 @@ BOOL BDocCSV_D::Draw(CDC* dc, const RECT& rect) {
                     work.bottom = rect.bottom;
                     const bool right = GetColumnFlag(i) == 1;
                     if (right) work.right = Coordinate(std::min<long long>(x + w, kCsvMaxDrawnColumns) * c);
-                    DrawCellText(dc->m_hDC, text, work, right);
+                    DrawCellText(dc->m_hDC, text, work, right, &widths);
                     work.right = rect.right;
                     --textsLeft;
                     charsLeft -= text.GetLength();

@@ -326,6 +326,27 @@ CSize BDoc_Draw::EmfPictureSize(CSize requested) {
     return CSize(w, h);
 }
 
+UniqueEmf BDoc_Draw::RecordEmf(const CString& path, CSize size) {
+    const CSize picture = EmfPictureSize(size);
+    const CRect rect(0, 0, picture.cx, picture.cy);
+    CString name = path;
+    if (GetExtension(name).CompareNoCase(L"emf") != 0) name += L".EMF";
+
+    MetaFile emf(MetaFile::kEmf);
+    emf.RecordInMemory(true);
+    if (!emf.Create(AfxGetMainWnd(), rect, name)) return UniqueEmf();
+    CDC* dc = emf.GetRefDC();
+    m_bDrawFailed = FALSE;
+    try {
+        if (dc) Draw(dc, rect);
+    } catch (const std::exception&) {
+        m_bDrawFailed = TRUE;
+    }
+    UniqueEmf recorded(emf.CloseKeeping());
+    if (!dc || m_bDrawFailed) recorded.reset();
+    return recorded;
+}
+
 BOOL BDoc_Draw::SaveAsEmf(const CString& path, CSize size) {
     const CSize picture = EmfPictureSize(size);
     const CRect rect(0, 0, picture.cx, picture.cy);

@@ -17,6 +17,7 @@
 
 #include "classlib/CArray.h"
 #include "classlib/CDC.h"
+#include "classlib/Handles.h"
 #include "classlib/CString.h"
 #include "classlib/CWnd.h"
 #include "classlib/Geometry.h"
@@ -110,6 +111,9 @@ public:
     // to a path whose extension is not "emf" in any case. TRUE when the picture was written;
     // when drawing ran out of memory the unfinished file is removed and the result is FALSE.
     virtual BOOL SaveAsEmf(const CString& path, CSize size);
+    // The same recording kept in this process's memory, the picture SaveAsEmf would write to
+    // path (WriteEmfFile writes it there); null when it could not be made or drawn whole.
+    virtual UniqueEmf RecordEmf(const CString& path, CSize size);
     // Draw into the window's client area, clipped to it; the result of Draw.
     virtual BOOL DrawToWindow(CWnd* window);
     // The lines joined (each followed by CR LF unless the text so far already ends with one),

@@ -209,6 +209,12 @@ BOOL MetaFile::Create(CWnd* window, const RECT& rect, const CString& name) {
     const bool smallest = m_form == MetaFileForm::Viewer || MetaFileCreateUseSmallest();
     const RECT* pFrame = (smallest || !haveFrame) ? nullptr : &frame;
 
+    if (m_bInMemory && m_nKind == kEmf) {
+        HDC h = m_startRecording(m_nKind, screen.m_hDC, nullptr, pFrame, description.c_str());
+        if (h) m_dc.Attach(h);
+        m_bCreated = h ? 1 : 0;
+        return m_bCreated;
+    }
     HDC h = m_startRecording(m_nKind, screen.m_hDC, file, pFrame, description.c_str());
     if (!h) h = m_startRecording(m_nKind, screen.m_hDC, L"\"" + file + L"\"", pFrame, nullptr);
     if (!h) {
@@ -250,6 +256,31 @@ BOOL MetaFile::Close() {
         UniqueEmf dropped(m_dc.CloseEnhanced());
     }
     return TRUE;
+}
+
+HENHMETAFILE MetaFile::CloseKeeping() {
+    if (!m_bCreated) return nullptr;
+    ReleaseRefDC();
+    if (m_nKind == kWmf) {
+        if (HMETAFILE h = m_dc.Close()) DeleteMetaFile(h);
+        return nullptr;
+    }
+    return m_dc.CloseEnhanced();
+}
+
+BOOL WriteEmfFile(HENHMETAFILE emf, const CString& path) {
+    if (!emf || path.IsEmpty()) return FALSE;
+    const UINT size = GetEnhMetaFileBits(emf, 0, nullptr);
+    if (size == 0) return FALSE;
+    UniqueEmf written(CopyEnhMetaFileW(emf, path));
+    const bool copied = written.get() != nullptr;
+    written.reset();  // the copy's handle holds the file open
+    // The platform does not say whether every byte went out (a full disk).
+    const F_Stat st(path);
+    if (copied && !st.Failed() && st.GetSize() == static_cast<long long>(size)) return TRUE;
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path);
+    return FALSE;
 }
 
 BOOL MetaFile::DrawInWindow(CWnd* window, const CString& name) {
@@ -307,23 +338,42 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
             emf.reset(SetEnhMetaFileBits(static_cast<UINT>(v.bytes), bytes.data()));
         else if (!bytes.empty())
             DbgDumpText(L"Damaged picture  " + file.str());
-        ENHMETAHEADER head = {};
-        if (emf && GetEnhMetaFileHeader(emf.get(), sizeof(head), &head) != 0) {
-            const bool bounds = m_form == MetaFileForm::Extension && MetaFileDrawUseBounds();
-            if (bounds) {
-                c = static_cast<double>(head.rclBounds.right) - head.rclBounds.left;
-                d = static_cast<double>(head.rclBounds.bottom) - head.rclBounds.top;
-            } else {
-                const int hres = dc->GetDeviceCaps(HORZRES), vres = dc->GetDeviceCaps(VERTRES);
-                const int hsize = dc->GetDeviceCaps(HORZSIZE), vsize = dc->GetDeviceCaps(VERTSIZE);
-                c = FrameEdgeToPixels(head.rclFrame.right, hres, hsize) -
-                    FrameEdgeToPixels(head.rclFrame.left, hres, hsize);
-                d = FrameEdgeToPixels(head.rclFrame.bottom, vres, vsize) -
-                    FrameEdgeToPixels(head.rclFrame.top, vres, vsize);
-            }
-        }
+        MeasureEmf(dc, emf.get(), c, d);
     }
+    PlayFitted(dc, rect, c, d, wmf.get(), emf.get());
+    return TRUE;
+}
 
+BOOL MetaFile::DrawRecorded(CDC* dc, const RECT& rect, HENHMETAFILE emf) {
+    if (!dc || !dc->m_hDC || !emf) return FALSE;
+    double c = 1024, d = 768;
+    if (dc->m_hAttribDC) {
+        c = ::GetDeviceCaps(dc->m_hAttribDC, HORZRES);
+        d = ::GetDeviceCaps(dc->m_hAttribDC, VERTRES);
+    }
+    MeasureEmf(dc, emf, c, d);
+    PlayFitted(dc, rect, c, d, nullptr, emf);
+    return TRUE;
+}
+
+void MetaFile::MeasureEmf(CDC* dc, HENHMETAFILE emf, double& c, double& d) {
+    ENHMETAHEADER head = {};
+    if (!emf || GetEnhMetaFileHeader(emf, sizeof(head), &head) == 0) return;
+    const bool bounds = m_form == MetaFileForm::Extension && MetaFileDrawUseBounds();
+    if (bounds) {
+        c = static_cast<double>(head.rclBounds.right) - head.rclBounds.left;
+        d = static_cast<double>(head.rclBounds.bottom) - head.rclBounds.top;
+    } else {
+        const int hres = dc->GetDeviceCaps(HORZRES), vres = dc->GetDeviceCaps(VERTRES);
+        const int hsize = dc->GetDeviceCaps(HORZSIZE), vsize = dc->GetDeviceCaps(VERTSIZE);
+        c = FrameEdgeToPixels(head.rclFrame.right, hres, hsize) -
+            FrameEdgeToPixels(head.rclFrame.left, hres, hsize);
+        d = FrameEdgeToPixels(head.rclFrame.bottom, vres, vsize) -
+            FrameEdgeToPixels(head.rclFrame.top, vres, vsize);
+    }
+}
+
+void MetaFile::PlayFitted(CDC* dc, const RECT& rect, double c, double d, HMETAFILE wmf, HENHMETAFILE emf) {
     const CRect dest = FitPictureRect(rect, c, d);
     if (!dest.IsRectNull()) {
         if (wmf) {
@@ -331,16 +381,15 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
             const CSize oldWindowExt = dc->SetWindowExt(kWmfWindowExtent, kWmfWindowExtent);
             const CPoint oldOrigin = dc->SetViewportOrg(dest.left, dest.top);
             const CSize oldViewportExt = dc->SetViewportExt(dest.Width(), dest.Height());
-            PlayWmfWithin(dc->m_hDC, wmf.get());
+            PlayWmfWithin(dc->m_hDC, wmf);
             dc->SetMapMode(oldMode);
             dc->SetWindowExt(oldWindowExt.cx, oldWindowExt.cy);
             dc->SetViewportOrg(oldOrigin.x, oldOrigin.y);
             dc->SetViewportExt(oldViewportExt.cx, oldViewportExt.cy);
         } else if (emf) {
-            PlayEmfWithin(dc->m_hDC, emf.get(), dest);
+            PlayEmfWithin(dc->m_hDC, emf, dest);
         }
     }
-    return TRUE;
 }
 
 HMETAFILE MetaFile::LoadWmf(const CString& name) {

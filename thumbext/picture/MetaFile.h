@@ -96,11 +96,21 @@ public:
     // Ends the recording; the picture then exists only as the file. FALSE when nothing was
     // created.
     virtual BOOL Close();
+    // Set before Create: the recording stays in this process's memory, with the frame and
+    // description a recording into the file would have, and nothing is written; it ends with
+    // CloseKeeping, and WriteEmfFile puts it where the file belongs.
+    void RecordInMemory(bool inMemory) { m_bInMemory = inMemory; }
+    // Ends a recording and hands over its picture (null when nothing was created).
+    virtual HENHMETAFILE CloseKeeping();
     // Plays the file over the window's whole client area. FALSE when the file is missing.
     virtual BOOL DrawInWindow(CWnd* window, const CString& name);
     // Plays the file fitted into rect. FALSE without a context or a file; TRUE otherwise, also
     // when nothing could be drawn.
     virtual BOOL Draw(CDC* dc, const RECT& rect);
+    // Plays a picture this process recorded in memory as Draw plays the file holding the same
+    // bytes; it is not checked, as the platform's own recording is sound. FALSE without a
+    // context or a picture.
+    virtual BOOL DrawRecorded(CDC* dc, const RECT& rect, HENHMETAFILE emf);
     // A placeable WMF, played from a copy without its 22-byte head; null when it cannot be had.
     // The caller deletes the handle.
     virtual HMETAFILE LoadWmf(const CString& name);
@@ -131,10 +141,15 @@ protected:
     CMetaFileDC m_dc;
     PlaceableHeader m_header{};
     CString m_strTempName;
+    bool m_bInMemory = false;
 
 private:
     // Releases the window context lent to the recording as its attribute context.
     void ReleaseRefDC();
+    // The picture's size, c x d, by the form's measure (left as it is without a header).
+    void MeasureEmf(CDC* dc, HENHMETAFILE emf, double& c, double& d);
+    // Plays the WMF in the present mapping, or else the EMF, fitted into rect for c x d.
+    void PlayFitted(CDC* dc, const RECT& rect, double c, double d, HMETAFILE wmf, HENHMETAFILE emf);
 
     MetaFileForm m_form;
     StartRecordingCall m_startRecording = &StartRecording;
@@ -167,6 +182,9 @@ public:
 // holds something: an empty or unfinished picture would pass for a finished one (a cached
 // picture, for ever). TRUE when the picture was kept; otherwise the file is deleted.
 BOOL CloseOrDropPicture(MetaFile& picture, bool drawn);
+// Writes a picture held in memory to path, byte for byte. FALSE, and no file left behind, when
+// it could not be written whole.
+BOOL WriteEmfFile(HENHMETAFILE emf, const CString& path);
 
 // Copies the body of a placeable WMF (everything after its 22-byte head) into a file of its
 // own in the folder "WMF.tmp" of the temporary folder, named uniquely for the process and the
