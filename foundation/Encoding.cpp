@@ -316,6 +316,31 @@ size_t TextStart::LengthAtLeast() const {
     return m_codePage == CP_UTF8 ? m_rawLength / 4 : m_rawLength / 2;
 }
 
+namespace {
+
+// The first of the growing pieces of raw[0, length) that settles, decoded, into `start`.
+bool SettledPiece(const unsigned char* raw, size_t length, UINT codePage,
+                  bool (*settled)(const std::wstring&), std::wstring& start) {
+    try {
+        for (size_t piece = size_t{64} << 10; piece < length; piece *= 4) {
+            // Cut after a byte below 80: in UTF-8 and in a double-byte code page such a byte
+            // ends the character it belongs to, so the piece decodes to exactly the start.
+            size_t cut = piece;
+            while (cut > 0 && raw[cut - 1] >= 0x80) --cut;
+            if (cut == 0) continue;
+            std::wstring decoded = DecodePiece(codePage, raw, cut);
+            if (!decoded.empty() && settled(decoded)) {
+                start = std::move(decoded);
+                return true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
+}  // namespace
+
 TextStart DecodeTextStart(const std::vector<unsigned char>& bytes,
                           bool (*settled)(const std::wstring& start)) {
     TextStart t;
@@ -332,23 +357,24 @@ TextStart DecodeTextStart(const std::vector<unsigned char>& bytes,
     t.m_raw = raw;
     t.m_rawLength = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - raw) : rest;
     t.m_codePage = t.code == kEncUtf8 ? CP_UTF8 : 932;
-    try {
-        for (size_t piece = size_t{64} << 10; piece < t.m_rawLength; piece *= 4) {
-            // Cut after a byte below 80: in UTF-8 and in a double-byte code page such a byte
-            // ends the character it belongs to, so the piece decodes to exactly the start.
-            size_t cut = piece;
-            while (cut > 0 && raw[cut - 1] >= 0x80) --cut;
-            if (cut == 0) continue;
-            std::wstring start = DecodePiece(t.m_codePage, raw, cut);
-            if (!start.empty() && settled(start)) {
-                t.text = std::move(start);
-                t.whole = false;
-                return t;
-            }
-        }
-    } catch (const std::bad_alloc&) {
+    if (SettledPiece(raw, t.m_rawLength, t.m_codePage, settled, t.text)) {
+        t.whole = false;
+        return t;
     }
     return WholeText(bytes);
+}
+
+bool DecodeStartOfHead(const std::vector<unsigned char>& head, bool (*settled)(const std::wstring& start),
+                       std::wstring& start) {
+    // A head of four bytes or more has the mark (or none) of the whole text, and a Shift-JIS pair
+    // that the guess finds in the head is the one it finds first in the whole text.
+    if (!settled || head.size() < 4) return false;
+    size_t markLength = 0;
+    if (DetectEncodingOf(head, &markLength) != kEncSjis || markLength != 0) return false;
+    // A zero byte in the head may end the text (or be taken into a pair): left to the whole.
+    if (std::memchr(head.data(), 0, head.size())) return false;
+    // The pieces that lie within the head are the whole text's first pieces.
+    return SettledPiece(head.data(), head.size(), 932, settled, start);
 }
 
 int DetectXmlEncoding(const wchar_t* text) {

@@ -63,6 +63,11 @@ private:
 };
 TextStart DecodeTextStart(const std::vector<unsigned char>& bytes,
                           bool (*settled)(const std::wstring& start));
+// DecodeTextStart's text for every text that begins with `head`, when the head alone decides
+// it: no mark, a Shift-JIS pair in the head (which decides the encoding however the text goes
+// on), no zero byte, and a piece within it that settles. False when more of the text is needed.
+bool DecodeStartOfHead(const std::vector<unsigned char>& head, bool (*settled)(const std::wstring& start),
+                       std::wstring& start);
 
 // The encoding an "xml ... encoding=" line among the first 10 CR LF lines names: 8, 16, 74,
 // or 0 when no line declares one the system knows.

@@ -19,9 +19,13 @@ std::wstring SjisToWString(const char* text) {
     const size_t len = strlen(text);
     if (len == 0 || !FitsInt(len)) return std::wstring();
     try {
-        std::wstring buf(len + 1, L'\0');
-        const int n = MultiByteToWideChar(kCodePageSjis, 0, text, static_cast<int>(len), buf.data(),
-                                          static_cast<int>(len + 1));
+        // Counted first, then decoded into a buffer of just that length: a buffer of one unit per
+        // byte, filled before decoding, took a third more memory than the text of a long
+        // double-byte document needs.
+        const int count = MultiByteToWideChar(kCodePageSjis, 0, text, static_cast<int>(len), nullptr, 0);
+        if (count <= 0) return std::wstring();
+        std::wstring buf(static_cast<size_t>(count), L'\0');
+        const int n = MultiByteToWideChar(kCodePageSjis, 0, text, static_cast<int>(len), buf.data(), count);
         if (n <= 0) return std::wstring();
         // The text up to its first NUL, in the buffer it was decoded into: a document of 16 MiB
         // would otherwise be held twice over.

@@ -315,6 +315,51 @@ TEST(DecodeTextStart, StartIsThePrefixOfTheWholeTextAndLengthsAgree) {
     }
 }
 
+// A head decides a start only where every text that begins with it has that start: a
+// Shift-JIS pair in it, no mark, no zero byte, and a piece within it that settles.
+TEST(DecodeStartOfHead, AHeadDecidesOnlyWhatEveryTextBeginningWithItHas) {
+    auto repeat = [](const Bytes& unit, size_t bytes) {
+        Bytes b;
+        while (b.size() < bytes) b.insert(b.end(), unit.begin(), unit.end());
+        return b;
+    };
+    auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Bytes sjisLine = {0x93, 0xFA, 0x96, 0x7B, 'x', ' ', 0x82, 0xA0, '\r', '\n'};
+    const Bytes utf8Line = {0xE6, 0x97, 0xA5, 0xE6, 0x9C, 0xAC, 'a', 'b', '\r', '\n'};
+    const Bytes asciiLine = {'p', 'l', 'a', 'i', 'n', ',', '1', '\r', '\n'};
+    Bytes zeroInside = repeat(sjisLine, 300000);
+    zeroInside[200000] = 0;
+    const size_t head = 300000;
+    const struct {
+        const char* what;
+        Bytes bytes;  // the head's bytes come first; more follow
+        bool decided;
+    } cases[] = {
+        {"Shift-JIS", repeat(sjisLine, 600000), true},
+        {"Shift-JIS, then UTF-8", join(repeat(sjisLine, head), repeat(utf8Line, 300000)), true},
+        {"UTF-8", repeat(utf8Line, 600000), false},
+        {"plain, then Shift-JIS after the head", join(repeat(asciiLine, head + 10), repeat(sjisLine, 300000)),
+         false},
+        {"marked", join({0xEF, 0xBB, 0xBF}, repeat(sjisLine, 600000)), false},
+        {"a zero byte in the head", join(zeroInside, repeat(sjisLine, 300000)), false},
+        {"Shift-JIS that never settles in the head", repeat(sjisLine, 60000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes h(c.bytes.begin(),
+                      c.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(head, c.bytes.size())));
+        std::wstring start;
+        ASSERT_EQ(c.decided, DecodeStartOfHead(h, &SettlesAfterManyLines, start));
+        if (c.decided) {
+            EXPECT_EQ(DecodeTextStart(c.bytes, &SettlesAfterManyLines).text, start);
+            EXPECT_EQ(DecodeTextStart(h, &SettlesAfterManyLines).text, start);
+        }
+    }
+}
+
 TEST(Sjis, DecodesWithCodePage932InBothFamilies) {
     struct Case {
         const char* in;

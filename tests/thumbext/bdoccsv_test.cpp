@@ -530,31 +530,49 @@ TEST_F(CsvTest, AtMostTheRowLimitIsKeptAndDrawn) {
     EXPECT_EQ((kCsvMaxDrawnRows - 1) * h, pic.texts.back().y);
 }
 
-// A long table is decoded only as far as the rows it keeps; they are the rows the whole text
-// gives, also where quoted line breaks and double-byte characters fall across the decoded pieces.
+// A long table is decoded only as far as the rows it keeps, and a long Shift-JIS file read only
+// as far as its head decides them; they are the rows the whole text gives, also where quoted line
+// breaks and double-byte characters fall across the decoded pieces and the heads.
 TEST_F(CsvTest, KeptRowsOfALongTableAreThoseOfTheWholeText) {
-    std::wstring text = L"id,note,name\r\n";
-    for (int i = 0; i < 4 * kCsvMaxDrawnRows; ++i) {
-        text += std::to_wstring(i) + L",";
-        text += (i % 7 == 0) ? L"\"note " + std::to_wstring(i) + L"\r\nsecond, line\"" : L"plain";
-        text += L",\x6F22\x5B57" + std::to_wstring(i) + L"\r\n";
-    }
-    const int n =
-        WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    Bytes bytes(static_cast<size_t>(n));
-    WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()),
-                        reinterpret_cast<char*>(bytes.data()), n, nullptr, nullptr);
-    BDocCSV_D doc;
-    Load(doc, bytes);
-    BDocCSV whole;
-    for (const std::wstring& record : SplitCsvRecords(DecodeText(bytes), kCsvMaxDrawnRows + 1))
-        whole.AddLine(record.c_str());
-    ASSERT_TRUE(whole.LinesToRows());
-    ASSERT_EQ(whole.GetLineCount(), doc.GetLineCount());
-    EXPECT_EQ(kCsvMaxDrawnRows, doc.GetLineCount());
-    EXPECT_EQ(Cells(whole.GetHeaderRow()), Cells(doc.GetHeaderRow()));
-    for (int i = 0; i < doc.GetLineCount(); ++i) {
-        ASSERT_EQ(Cells(whole.GetRow(i)), Cells(doc.GetRow(i))) << "row " << i;
+    const struct {
+        const char* what;
+        int rows;
+        size_t pad;     // blanks in each row's plain cell
+        int plainRows;  // rows of ASCII only at the start
+        UINT codePage;
+    } cases[] = {
+        {"Shift-JIS", 4 * kCsvMaxDrawnRows, 0, 0, 932},
+        {"Shift-JIS beyond the first head", 4 * kCsvMaxDrawnRows, 150, 0, 932},
+        {"Shift-JIS beyond the second head", 4 * kCsvMaxDrawnRows, 500, 0, 932},
+        {"plain beyond the heads, then Shift-JIS", 3 * kCsvMaxDrawnRows, 500, 2 * kCsvMaxDrawnRows, 932},
+        {"UTF-8 beyond the heads", 3 * kCsvMaxDrawnRows, 500, 0, CP_UTF8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring text = L"id,note,name\r\n";
+        for (int i = 0; i < c.rows; ++i) {
+            text += std::to_wstring(i) + L",";
+            text += (i % 7 == 0) ? L"\"note " + std::to_wstring(i) + L"\r\nsecond, line\""
+                                 : L"plain" + std::wstring(c.pad, L' ');
+            text += (i < c.plainRows ? L",ab" : L",\x6F22\x5B57") + std::to_wstring(i) + L"\r\n";
+        }
+        const int n = WideCharToMultiByte(c.codePage, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                          0, nullptr, nullptr);
+        Bytes bytes(static_cast<size_t>(n));
+        WideCharToMultiByte(c.codePage, 0, text.data(), static_cast<int>(text.size()),
+                            reinterpret_cast<char*>(bytes.data()), n, nullptr, nullptr);
+        BDocCSV_D doc;
+        Load(doc, bytes);
+        BDocCSV whole;
+        for (const std::wstring& record : SplitCsvRecords(DecodeText(bytes), kCsvMaxDrawnRows + 1))
+            whole.AddLine(record.c_str());
+        ASSERT_TRUE(whole.LinesToRows());
+        ASSERT_EQ(whole.GetLineCount(), doc.GetLineCount());
+        EXPECT_EQ(kCsvMaxDrawnRows, doc.GetLineCount());
+        EXPECT_EQ(Cells(whole.GetHeaderRow()), Cells(doc.GetHeaderRow()));
+        for (int i = 0; i < doc.GetLineCount(); ++i) {
+            ASSERT_EQ(Cells(whole.GetRow(i)), Cells(doc.GetRow(i))) << "row " << i;
+        }
     }
 }
 

@@ -31,6 +31,10 @@ const int kTextPointSize = 120;  // tenths of a point
 const size_t kDeclarationProbeBytes = 64 * 1024;
 const size_t kDeclarationProbeLines = 10;
 const size_t kReadChunk = 1024 * 1024;
+// The heads a reader of a text's start reads first, each a little more than a piece that
+// DecodeTextStart tries (1 MiB, 4 MiB), so that the piece lies within it.
+const size_t kStartHeads[] = {(size_t{1} << 20) + (size_t{64} << 10), (size_t{4} << 20) + (size_t{64} << 10)};
+const size_t kStartHeadCount = 2;
 
 bool IsUtf16Mark(const std::vector<BYTE>& b) {
     return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
@@ -91,6 +95,17 @@ int DeclaredEncoding(const std::vector<BYTE>& b) {
     return DetectXmlEncoding(SjisToWide(head.c_str()));
 }
 
+// The start of every document whose bytes begin with head, as ReadDocumentTextStart gives it,
+// when the head decides it: the declaration probe lies within the head and names no UTF-8, and
+// DecodeStartOfHead decides the rest.
+bool DecidedByHead(const std::vector<BYTE>& head, bool (*settled)(const std::wstring&), std::wstring& out) {
+    if (head.size() < kDeclarationProbeBytes || DeclaredEncoding(head) == kEncUtf8) return false;
+    std::wstring start;
+    if (!DecodeStartOfHead(head, settled, start)) return false;
+    out = std::move(start);
+    return true;
+}
+
 }  // namespace
 
 BOOL CreateDocFont(CFont& font, int pointTenths, CDC* dc) {
@@ -126,8 +141,11 @@ BOOL ReadDocumentTextStart(CArchive& ar, std::wstring& out, bool (*settled)(cons
         // One byte past the limit tells a document that goes on from one that ends there.
         const size_t want = limit < SIZE_MAX ? limit + 1 : limit;
         // Straight into the text's own buffer: the expected length (and a byte more, which finds
-        // the end) in one read, then chunks for a file that grew meanwhile.
+        // the end) in one read, then chunks for a file that grew meanwhile. A reader of a start
+        // gets heads of a long file first: when a head decides the start, the rest is not read.
         size_t ask = expected + 1;
+        size_t head = 0;
+        if (settled && expected + 1 > kStartHeads[0]) ask = kStartHeads[0];
         while (bytes.size() < want) {
             const size_t have = bytes.size();
             ask = std::min({ask, want - have, size_t{UINT_MAX}});
@@ -135,6 +153,16 @@ BOOL ReadDocumentTextStart(CArchive& ar, std::wstring& out, bool (*settled)(cons
             const UINT got = ar.Read(bytes.data() + have, static_cast<UINT>(ask));
             bytes.resize(have + got);
             if (got < ask) break;
+            if (settled && head < kStartHeadCount && bytes.size() == kStartHeads[head]) {
+                if (ar.HasError()) return FALSE;
+                if (DecidedByHead(bytes, settled, out)) return TRUE;
+                ++head;
+                ask = (head < kStartHeadCount && expected + 1 > kStartHeads[head] ? kStartHeads[head]
+                                                                                  : expected + 1) -
+                      bytes.size();
+                if (ask == 0) ask = kReadChunk;
+                continue;
+            }
             ask = kReadChunk;
         }
         if (ar.HasError()) return FALSE;
