@@ -354,15 +354,14 @@ CSize BDoc_Draw::EmfPictureSize(CSize requested) {
     return CSize(w, h);
 }
 
-UniqueEmf BDoc_Draw::RecordEmf(const CString& path, CSize size) {
+bool BDoc_Draw::StartAndDraw(MetaFile& emf, const CString& path, CSize size, bool& drawn) {
     const CSize picture = EmfPictureSize(size);
     const CRect rect(0, 0, picture.cx, picture.cy);
     CString name = path;
     if (GetExtension(name).CompareNoCase(L"emf") != 0) name += L".EMF";
 
-    MetaFile emf(MetaFile::kEmf);
-    emf.RecordInMemory(true);
-    if (!emf.Create(AfxGetMainWnd(), rect, name)) return UniqueEmf();
+    drawn = false;
+    if (!emf.Create(AfxGetMainWnd(), rect, name)) return false;
     CDC* dc = emf.GetRefDC();
     m_bDrawFailed = FALSE;
     try {
@@ -370,27 +369,25 @@ UniqueEmf BDoc_Draw::RecordEmf(const CString& path, CSize size) {
     } catch (const std::exception&) {
         m_bDrawFailed = TRUE;
     }
+    drawn = dc && !m_bDrawFailed;
+    return true;
+}
+
+UniqueEmf BDoc_Draw::RecordEmf(const CString& path, CSize size) {
+    MetaFile emf(MetaFile::kEmf);
+    emf.RecordInMemory(true);
+    bool drawn = false;
+    if (!StartAndDraw(emf, path, size, drawn)) return UniqueEmf();
     UniqueEmf recorded(emf.CloseKeeping());
-    if (!dc || m_bDrawFailed) recorded.reset();
+    if (!drawn) recorded.reset();
     return recorded;
 }
 
 BOOL BDoc_Draw::SaveAsEmf(const CString& path, CSize size) {
-    const CSize picture = EmfPictureSize(size);
-    const CRect rect(0, 0, picture.cx, picture.cy);
-    CString name = path;
-    if (GetExtension(name).CompareNoCase(L"emf") != 0) name += L".EMF";
-
     MetaFile emf(MetaFile::kEmf);
-    if (!emf.Create(AfxGetMainWnd(), rect, name)) return FALSE;
-    CDC* dc = emf.GetRefDC();
-    m_bDrawFailed = FALSE;
-    try {
-        if (dc) Draw(dc, rect);
-    } catch (const std::exception&) {
-        m_bDrawFailed = TRUE;
-    }
+    bool drawn = false;
+    if (!StartAndDraw(emf, path, size, drawn)) return FALSE;
     // Half a picture in the cache (a failed drawing, or a recording that could not be finished)
     // would stand for the document for ever.
-    return CloseOrDropPicture(emf, dc && !m_bDrawFailed);
+    return CloseOrDropPicture(emf, drawn);
 }

@@ -100,6 +100,8 @@ protected:
     CStringArray m_lines;
 };
 
+class MetaFile;
+
 class BDoc_Draw : public BDocText {
 public:
     // The text in a 12-point "MS UI Gothic" from rect's top-left corner: line breaks honoured,
@@ -126,4 +128,9 @@ public:
 protected:
     // Set by a Draw that ran out of memory, so that SaveAsEmf can drop the unfinished picture.
     BOOL m_bDrawFailed = FALSE;
+
+private:
+    // Starts the recording SaveAsEmf makes for path and size and draws the document into it;
+    // false when it could not be started. drawn: the drawing went through whole.
+    bool StartAndDraw(MetaFile& emf, const CString& path, CSize size, bool& drawn);
 };
