@@ -25,16 +25,9 @@ BOOL TouchFile(const CString& path, __time64_t t) {
     FILETIME accessed;
     if (!CTime(t).GetAsFileTime(accessed)) return FALSE;
     // A file whose access time already lies within that second (a read may have set it a moment
-    // after the second began) is not opened: a thumbnail touches its picture each time it is
-    // drawn, mostly within the same second.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
-        const ULONGLONG at = (static_cast<ULONGLONG>(data.ftLastAccessTime.dwHighDateTime) << 32) |
-                             data.ftLastAccessTime.dwLowDateTime;
-        const ULONGLONG want =
-            (static_cast<ULONGLONG>(accessed.dwHighDateTime) << 32) | accessed.dwLowDateTime;
-        if (at >= want && at < want + 10000000ull) return TRUE;
-    }
+    // after the second began; the status holds it in whole seconds) is not opened: a thumbnail
+    // touches its picture each time it is drawn, mostly within the same second.
+    if (st.m_atime.GetTime() == t) return TRUE;
     if (SetAccessTime(path, accessed)) return TRUE;
     // A read-only file may refuse the handle; lift the bit for the moment and put it back.
     if (!(st.m_attribute & FILE_ATTRIBUTE_READONLY)) return FALSE;

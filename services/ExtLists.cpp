@@ -61,6 +61,18 @@ CString GetTextExtList() { return ReadList(L"File_Text_Ext", L"txt\r\nini\r\n", 
 
 CString GetCsvExtList() { return ReadList(L"File_C_SV_Ext", L"csv\r\ntsv\r\nssv\r\n", Pair::CStringPair); }
 
+void PutExtLists(const CString& shell, const CString& text, const CString& csv) {
+    ProfileINI store(GetProductName());
+    store.WriteStr(kSection, L"File_ShellExt", Escaped(shell, Pair::WStringPair));
+    store.WriteStr(kSection, L"File_Text_Ext", Escaped(text, Pair::CStringPair));
+    store.WriteStr(kSection, L"File_C_SV_Ext", Escaped(csv, Pair::CStringPair));
+}
+
+void PutShellExtList(const CString& shell) {
+    ProfileINI store(GetProductName());
+    store.WriteStr(kSection, L"File_ShellExt", Escaped(shell, Pair::WStringPair));
+}
+
 int ProbeExtensionHandlers(RollBackP& journal, LPCWSTR e) {
     try {
         RegAccess& reg = journal;

@@ -19,6 +19,9 @@
 CString GetShellExtList();  // "File_ShellExt": other kinds served by the extension
 CString GetTextExtList();   // "File_Text_Ext": text kinds
 CString GetCsvExtList();    // "File_C_SV_Ext": CSV kinds
+// Writes the three lists, each escaped as its reader unescapes it, through one store.
+void PutExtLists(const CString& shell, const CString& text, const CString& csv);
+void PutShellExtList(const CString& shell);
 
 // Handler state of an extension.
 enum ExtensionHandlerState {

@@ -43,13 +43,15 @@ bool ReadSz(HKEY key, LPCWSTR name, DWORD bytes, std::wstring& out) {
 
 }  // namespace
 
-bool ReadRegValue(HKEY key, LPCWSTR name, DWORD bytes, DWORD& type, std::vector<BYTE>& data) {
+bool ReadRegValue(HKEY key, LPCWSTR name, DWORD bytes, DWORD& type, std::vector<BYTE>& data, LONG* status) {
+    if (status) *status = ERROR_MORE_DATA;
     for (int tries = 0; tries < 8; ++tries) {
         // Never an empty buffer: asked without one, the registry only tells the size.
         std::vector<BYTE> buf(bytes ? bytes : 2);
         DWORD cb = static_cast<DWORD>(buf.size());
         DWORD got = REG_NONE;
         const LONG rc = RegQueryValueExW(key, name, nullptr, &got, buf.data(), &cb);
+        if (status) *status = rc;
         if (rc == ERROR_MORE_DATA) {
             bytes = cb > buf.size() ? cb : static_cast<DWORD>(buf.size() * 2);
             continue;

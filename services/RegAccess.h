@@ -79,5 +79,6 @@ protected:
 // The type and bytes of a value of an open key, read whole: `bytes` is the size to try first
 // (0 will do), and a value that grows meanwhile is read again with the size it has then. FALSE,
 // with type and data untouched, when the value is missing or cannot be read; throws
-// std::bad_alloc when no buffer can be had.
-bool ReadRegValue(HKEY key, LPCWSTR name, DWORD bytes, DWORD& type, std::vector<BYTE>& data);
+// std::bad_alloc when no buffer can be had. status (when given): the registry's last answer.
+bool ReadRegValue(HKEY key, LPCWSTR name, DWORD bytes, DWORD& type, std::vector<BYTE>& data,
+                  LONG* status = nullptr);

@@ -6,25 +6,16 @@
 #include <string>
 
 #include "classlib/CDC.h"
-#include "foundation/Escape.h"
+#include "classlib/Handles.h"
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
 #include "services/ExtLists.h"
-#include "services/ProfileINI.h"
-#include "services/SettingsFolder.h"
 
 namespace {
-
-const wchar_t kSection[] = L"DocIB";
 
 void SplitList(const CString& listText, CStringArray& out) {
     out.RemoveAll();
     SplitByString(listText, out, L"\r\n");
-}
-
-void WriteList(LPCWSTR key, const CString& escaped) {
-    ProfileINI store(GetProductName());
-    store.WriteStr(kSection, key, escaped);
 }
 
 }  // namespace
@@ -51,11 +42,7 @@ CString NormalizeExtList(const CString& listText) {
     return out;
 }
 
-CString DroppedFileExtension(const CString& path) {
-    CString e = GetExtension(path);
-    e.MakeLower();
-    return e;
-}
+CString DroppedFileExtension(const CString& path) { return GetExtensionLower(path); }
 
 BOOL FillListBox(const CStringArray& entries, CListBox& list) {
     if (!list.GetSafeHwnd()) return FALSE;
@@ -110,9 +97,8 @@ BOOL CSetTExtDlg::OnInitDialog() {
 }
 
 void CSetTExtDlg::OnOK() {
-    WriteList(L"File_ShellExt", CString(EscapeTextWS(NormalizeExtList(JoinListItems(m_listOther)))));
-    WriteList(L"File_Text_Ext", EscapeText(NormalizeExtList(JoinListItems(m_listText))));
-    WriteList(L"File_C_SV_Ext", EscapeText(NormalizeExtList(JoinListItems(m_listCsv))));
+    PutExtLists(NormalizeExtList(JoinListItems(m_listOther)), NormalizeExtList(JoinListItems(m_listText)),
+                NormalizeExtList(JoinListItems(m_listCsv)));
     EndDialog(IDOK);
 }
 
@@ -171,17 +157,19 @@ void CSetTExtDlg::OnDeleteExtension() {
 
 void CSetTExtDlg::OnDropFiles(HDROP hDropInfo) {
     CStringArray result;
-    const UINT count = ::DragQueryFileW(hDropInfo, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = ::DragQueryFileW(hDropInfo, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        if (::DragQueryFileW(hDropInfo, i, path.data(), length + 1) == 0) continue;
-        path.resize(length);
-        const CString e = DroppedFileExtension(CString(path));
-        if (!e.IsEmpty()) result.Add(e);
+    {
+        // The shell's block is ours once the message arrived: released when the names are read.
+        UniqueDrop drop(hDropInfo);
+        const UINT count = ::DragQueryFileW(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            const UINT length = ::DragQueryFileW(hDropInfo, i, nullptr, 0);
+            std::wstring path(length + 1, L'\0');
+            if (::DragQueryFileW(hDropInfo, i, path.data(), length + 1) == 0) continue;
+            path.resize(length);
+            const CString e = DroppedFileExtension(CString(path));
+            if (!e.IsEmpty()) result.Add(e);
+        }
     }
-    // The shell's block is ours once the message arrived.
-    ::DragFinish(hDropInfo);
     RemoveDuplicates(result);
     for (int i = 0; i < m_listOther.GetCount(); ++i) {
         CString row;

@@ -68,13 +68,10 @@ CString ExtensionRowText(const CString& e, const CString& typeName) {
 }
 
 CString GetExtensionTypeName(const CString& e) {
-    wchar_t temp[MAX_PATH + 1] = {};
-    const DWORD n = ::GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = n > 0 && n < MAX_PATH ? temp : L"";
-    wchar_t longForm[MAX_PATH + 1] = {};
-    const DWORD m = ::GetLongPathNameW(folder.c_str(), longForm, MAX_PATH);
-    if (m > 0 && m < MAX_PATH) folder = longForm;
-    const CString path = CString(folder.c_str()) + L"Cache.tmp\\." + e;
+    // The dummy file lies in the temporary folder, never beside the current one.
+    const CString folder = GetTempFolder();
+    if (folder.IsEmpty()) return CString();
+    const CString path = folder + L"Cache.tmp\\." + e;
     // The dummy files go when the program ends.
     static DelFileE dummies;
     if (CreateEmptyFile(path)) dummies.Add(path);

@@ -5,17 +5,14 @@
 #include "classlib/AppCore.h"
 #include "classlib/CDC.h"
 #include "classlib/CMenu.h"
-#include "foundation/Escape.h"
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "services/AboutDlg.h"
 #include "services/AboutIds.h"
 #include "services/ExtLists.h"
-#include "services/ProfileINI.h"
 #include "services/ProgramRunner.h"
 #include "services/RollBack.h"
-#include "services/SettingsFolder.h"
 #include "services/UpdateCheck.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/picture/MetaFile.h"
@@ -176,10 +173,7 @@ bool CKalvoDlg::HasSelection() const { return m_nSelected >= 0 && m_nSelected < 
 void CKalvoDlg::FillList() { FillDocumentList(m_docPaths, m_list, m_pictures, false, false); }
 
 void CKalvoDlg::LoadListFile() {
-    CStringArray lines;
-    ReadDocumentList(CString(GetSideFilePath()), lines);
-    m_docPaths.RemoveAll();
-    for (const CString& line : lines) m_docPaths.Add(line);
+    ReadDocumentList(CString(GetSideFilePath()), m_docPaths);
     FillList();
 }
 
@@ -256,9 +250,7 @@ void CKalvoDlg::OnRegisterExtension() {
         if (ProbeExtensionHandlers(journal, ext) == kHandlerNone) {
             SetExtensionHandlers(journal, TRUE, ext);
             journal.Commit();
-            const CString list = SortUniqueLines(GetShellExtList() + ext + L"\r\n");
-            ProfileINI store(GetProductName());
-            store.WriteStr(L"DocIB", L"File_ShellExt", CString(EscapeTextWS(list)));
+            PutShellExtList(SortUniqueLines(GetShellExtList() + ext + L"\r\n"));
         }
     }
     UpdateRegisterButton();

@@ -13,6 +13,7 @@
 #include "foundation/Split.h"
 #include "foundation/StrUtil.h"
 #include "services/ExtLists.h"
+#include "thumbext/document/DocKind.h"
 #include "thumbext/document/TextToEmf.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/picture/MetaFile.h"
@@ -26,14 +27,6 @@ namespace {
 double HeightToWidth(LONG width, LONG height) {
     if (width == 0) return 0.0;
     return static_cast<double>(static_cast<long long>(height) * 100 / width) / 100;
-}
-
-bool IsTextKind(const CString& name) {
-    const CString ext = GetExtensionLower(name);
-    if (ext == L"txt") return true;
-    for (const std::wstring& entry : SplitWS(GetTextExtList().str(), true, L"\r\n"))
-        if (!entry.empty() && ext.str() == entry) return true;
-    return false;
 }
 
 // The clipboard's content that the paste takes, in the order it looks for it.
@@ -171,16 +164,16 @@ void CKalvoDlg::OnDropFiles(HDROP hDropInfo) {
             // Folders get no picture but join the list.
             if (GetPathAttributes(name) & FILE_ATTRIBUTE_DIRECTORY) continue;
             if (IsTextKind(name)) RenderTextDocumentEmf(name, MakeCacheEmfPath(name, 500), FALSE);
-            if (EqualsNoCase(name.str(), listFile.str())) LoadListFile();
+            // The list file itself: its entries join as they are; the list is filled once below.
+            if (EqualsNoCase(name.str(), listFile.str())) ReadDocumentList(listFile, m_docPaths);
         }
 
         SortStringsCounted(dropped);
         CStringArray paths;
-        for (const CString& name : dropped) paths.Add(name);
-        for (const CString& path : m_docPaths) paths.Add(path);
+        paths.Copy(dropped);
+        paths.Append(m_docPaths);
         RemoveDuplicatesCounted(paths);
-        m_docPaths.RemoveAll();
-        for (const CString& path : paths) m_docPaths.Add(path);
+        m_docPaths.Copy(paths);
         FillList();
         WriteDocumentList(listFile, m_docPaths);
 

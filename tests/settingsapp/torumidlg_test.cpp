@@ -235,11 +235,7 @@ TEST_F(TorumiDlgTest, RowsShowEachListableExtensionOnceCutToEightCharacters) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(want[i], rows[i].substr(0, 10)) << rows[i];
     EXPECT_EQ(L"abcdefghi", s.dlg->RowExtensions()[2].str());
     // No dummy file for the names that are no extensions.
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, temp);
-    wchar_t longTemp[MAX_PATH + 1] = {};
-    GetLongPathNameW(temp, longTemp, MAX_PATH);
-    const std::wstring cache = std::wstring(longTemp) + L"Cache.tmp\\.";
+    const std::wstring cache = initest::TempFolderLong() + L"Cache.tmp\\.";
     EXPECT_TRUE(ScratchDir::Exists(cache + L"zqa"));
     for (const wchar_t* e : {L"q*", L"q?", L"q<", L"t\tb"}) EXPECT_FALSE(ScratchDir::Exists(cache + e)) << e;
 

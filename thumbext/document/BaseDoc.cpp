@@ -156,11 +156,11 @@ BOOL ReadDocumentTextStart(CArchive& ar, std::wstring& out, bool (*settled)(cons
             if (settled && head < kStartHeadCount && bytes.size() == kStartHeads[head]) {
                 if (ar.HasError()) return FALSE;
                 if (DecidedByHead(bytes, settled, out)) return TRUE;
+                // The next head, or the rest as expected (then chunks, for a file that grew).
                 ++head;
-                ask = (head < kStartHeadCount && expected + 1 > kStartHeads[head] ? kStartHeads[head]
-                                                                                  : expected + 1) -
-                      bytes.size();
-                if (ask == 0) ask = kReadChunk;
+                const size_t next =
+                    head < kStartHeadCount ? std::min(kStartHeads[head], expected + 1) : expected + 1;
+                ask = next > bytes.size() ? next - bytes.size() : kReadChunk;
                 continue;
             }
             ask = kReadChunk;

@@ -41,16 +41,9 @@ KindLists CurrentLists() {
         const std::wstring folderOverride = ProductFolderOverride();
         {
             std::lock_guard<std::mutex> hold(lock);
-            if (known && folderOverride == knownOverride) {
-                const ProductFileStamp now = SettledStamp(knownIni);
-                if (knownStamp.SameAs(now)) return knownLists;
-                if (StoredValues(knownIni) == knownValues) {
-                    // The values are the same after a write (a store's own stamp, another key):
-                    // the file's settled look of now, taken before that read, vouches for them.
-                    if (now.settled) knownStamp = now;
-                    return knownLists;
-                }
-            }
+            if (known && folderOverride == knownOverride &&
+                StillHolds(knownStamp, knownIni, [&] { return StoredValues(knownIni) == knownValues; }))
+                return knownLists;
         }
         const CString ini = ProductFileName();
         const ProductFileStamp stamp = SettledStamp(ini);

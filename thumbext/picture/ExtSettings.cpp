@@ -49,24 +49,16 @@ std::wstring ReadFolderOverride() {
             return std::wstring();
         }
         try {
-            std::vector<BYTE> data(1024 * sizeof(wchar_t));
-            LONG rc = ERROR_MORE_DATA;
             DWORD type = REG_NONE;
-            for (int tries = 0; tries < 8 && rc == ERROR_MORE_DATA; ++tries) {
-                DWORD cb = static_cast<DWORD>(data.size());
-                rc = RegQueryValueExW(kept.get(), L"IniFullBase", nullptr, &type, data.data(), &cb);
-                if (rc == ERROR_MORE_DATA)
-                    data.resize(cb > data.size() ? cb : data.size() * 2);
-                else if (rc == ERROR_SUCCESS)
-                    data.resize(cb);
-            }
-            if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_MORE_DATA) return std::wstring();
-            if (rc == ERROR_SUCCESS) {
+            std::vector<BYTE> data;
+            LONG rc = ERROR_SUCCESS;
+            if (ReadRegValue(kept.get(), L"IniFullBase", 1024 * sizeof(wchar_t), type, data, &rc)) {
                 if (type != REG_SZ && type != REG_EXPAND_SZ) return std::wstring();
                 const std::wstring text(reinterpret_cast<const wchar_t*>(data.data()),
                                         data.size() / sizeof(wchar_t));
                 return text.substr(0, text.find(L'\0'));
             }
+            if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_MORE_DATA) return std::wstring();
         } catch (const std::exception&) {
             return std::wstring();
         }
@@ -152,16 +144,10 @@ int ReadProductInt(LPCWSTR section, LPCWSTR key, int def) {
         {
             std::lock_guard<std::mutex> hold(lock);
             const auto it = kept.find(id);
-            if (it != kept.end() && it->second.folderOverride == folderOverride) {
-                const ProductFileStamp now = SettledStamp(it->second.ini);
-                if (it->second.stamp.SameAs(now)) return it->second.value;
-                if (RawProductValue(it->second.ini, section, key) == it->second.raw) {
-                    // The text is the same after a write (a store's own stamp, another key): the
-                    // file's settled look of now, taken before that read, vouches for it from here.
-                    if (now.settled) it->second.stamp = now;
-                    return it->second.value;
-                }
-            }
+            if (it != kept.end() && it->second.folderOverride == folderOverride &&
+                StillHolds(it->second.stamp, it->second.ini,
+                           [&] { return RawProductValue(it->second.ini, section, key) == it->second.raw; }))
+                return it->second.value;
         }
         const CString ini = ProductFileName();
         const ProductFileStamp stamp = SettledStamp(ini);

@@ -36,6 +36,18 @@ struct ProductFileStamp {
     }
 };
 ProductFileStamp SettledStamp(const CString& ini);
+// Whether what was read of the product file ini, with `kept` its stamp then, still holds: the
+// file was not written since, or sameText() finds the text it was read from unchanged. Then
+// `kept` becomes the file's settled look of now (taken before that read), so that a write that
+// changed nothing of it (a store's own stamp, another key) is read past once.
+template <typename SameText>
+bool StillHolds(ProductFileStamp& kept, const CString& ini, SameText sameText) {
+    const ProductFileStamp now = SettledStamp(ini);
+    if (kept.SameAs(now)) return true;
+    if (!sameText()) return false;
+    if (now.settled) kept = now;
+    return true;
+}
 
 // While one lives on a thread, ProductFolderOverride asks the registry once and SettledStamp
 // looks at a file once for everything that thread reads: one thumbnail reads several settings,

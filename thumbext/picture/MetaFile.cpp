@@ -306,11 +306,8 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
 
     UniqueWmf wmf;
     UniqueEmf emf;
-    double c = 1024, d = 768;
-    if (dc->m_hAttribDC) {
-        c = ::GetDeviceCaps(dc->m_hAttribDC, HORZRES);
-        d = ::GetDeviceCaps(dc->m_hAttribDC, VERTRES);
-    }
+    double c = 0, d = 0;
+    MeasureScreen(dc, c, d);
     if (m_nKind == kWmf) {
         const BYTE* body = bytes.data();
         size_t bodySize = bytes.size();
@@ -346,14 +343,20 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
 
 BOOL MetaFile::DrawRecorded(CDC* dc, const RECT& rect, HENHMETAFILE emf) {
     if (!dc || !dc->m_hDC || !emf) return FALSE;
-    double c = 1024, d = 768;
+    double c = 0, d = 0;
+    MeasureScreen(dc, c, d);
+    MeasureEmf(dc, emf, c, d);
+    PlayFitted(dc, rect, c, d, nullptr, emf);
+    return TRUE;
+}
+
+void MetaFile::MeasureScreen(CDC* dc, double& c, double& d) {
+    c = 1024;
+    d = 768;
     if (dc->m_hAttribDC) {
         c = ::GetDeviceCaps(dc->m_hAttribDC, HORZRES);
         d = ::GetDeviceCaps(dc->m_hAttribDC, VERTRES);
     }
-    MeasureEmf(dc, emf, c, d);
-    PlayFitted(dc, rect, c, d, nullptr, emf);
-    return TRUE;
 }
 
 void MetaFile::MeasureEmf(CDC* dc, HENHMETAFILE emf, double& c, double& d) {

@@ -146,6 +146,9 @@ protected:
 private:
     // Releases the window context lent to the recording as its attribute context.
     void ReleaseRefDC();
+    // The size a picture without one of its own is given: the attribute context's screen, or
+    // 1024 x 768.
+    void MeasureScreen(CDC* dc, double& c, double& d);
     // The picture's size, c x d, by the form's measure (left as it is without a header).
     void MeasureEmf(CDC* dc, HENHMETAFILE emf, double& c, double& d);
     // Plays the WMF in the present mapping, or else the EMF, fitted into rect for c x d.
