@@ -1,6 +1,7 @@
 // test-rc: tests/classlib/dialog_test.rc
 // test-code-pages: both
 // test-timeout: 300
+// test-lock: clipboard
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -327,7 +328,7 @@ TEST_F(WindowTest, TheWaitCursorCountsItsUsers) {
 TEST(DialogKit, ClipboardContentsAreSet) {
     if (!CanShowWindows()) GTEST_SKIP() << "no display for windows";
     ASSERT_TRUE(SetClipboardText(nullptr, L"貼り付ける文字"));
-    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ASSERT_TRUE(OpenClipboardWithRetry(nullptr));
     auto* text = static_cast<const wchar_t*>(::GlobalLock(::GetClipboardData(CF_UNICODETEXT)));
     ASSERT_NE(nullptr, text);
     EXPECT_EQ(std::wstring(L"貼り付ける文字"), text);
@@ -335,7 +336,7 @@ TEST(DialogKit, ClipboardContentsAreSet) {
     ::CloseClipboard();
 
     ASSERT_TRUE(SetClipboardBitmap(nullptr, 64, 48, RGB(255, 0, 0)));
-    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ASSERT_TRUE(OpenClipboardWithRetry(nullptr));
     BITMAP bm{};
     ASSERT_NE(0, ::GetObjectW(::GetClipboardData(CF_BITMAP), sizeof bm, &bm));
     EXPECT_EQ(64, bm.bmWidth);

@@ -169,11 +169,12 @@ class DialogAnswer {
 public:
     DialogAnswer(std::wstring title, std::wstring name, std::function<bool(HWND)> ready = nullptr)
         : m_thread([this, title, name, ready] {
-              for (int i = 0; i < 100; ++i) {
+              // Generous limits: a busy machine takes seconds to fill a folder tree.
+              for (int i = 0; i < 300; ++i) {
                   HWND dialog = FindWindowW(nullptr, title.c_str());
                   if (dialog && IsWindowVisible(dialog)) {
                       Sleep(200);
-                      for (int j = 0; ready && j < 100 && !ready(dialog); ++j) Sleep(100);
+                      for (int j = 0; ready && j < 400 && !ready(dialog); ++j) Sleep(100);
                       // The name field: a combo box in the newer dialogs, an edit box in the older.
                       SetDlgItemTextW(dialog, 0x47c, name.c_str());
                       SetDlgItemTextW(dialog, 0x480, name.c_str());

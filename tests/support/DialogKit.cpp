@@ -19,20 +19,23 @@ HWND RootDialogOf(HWND h) {
     return std::wcscmp(cls, L"#32770") == 0 ? root : nullptr;
 }
 
-bool OpenClipboardWithRetry(HWND owner) {
-    for (int i = 0; i < 50; ++i) {
-        if (::OpenClipboard(owner)) return true;
-        ::Sleep(20);
-    }
-    return false;
-}
-
 thread_local NextWindowAnswerer* t_answerers = nullptr;
 
 DWORD g_fakeNow = 0;
 DWORD FakeNow() { return g_fakeNow; }
 
 }  // namespace
+
+bool OpenClipboardWithRetry(HWND owner) {
+    // Wine's clipboard manager opens the clipboard itself after every change; a busy machine
+    // can keep it a while.
+    const DWORD start = ::GetTickCount();
+    while (!::OpenClipboard(owner)) {
+        if (::GetTickCount() - start > 10000) return false;
+        ::Sleep(20);
+    }
+    return true;
+}
 
 int PumpUntilIdle(DWORD maxMs) {
     const DWORD start = ::GetTickCount();

@@ -48,6 +48,9 @@ HDROP MakeDropFiles(const std::vector<std::wstring>& paths, POINT point = {10, 1
 // (DragFinish) as it owns a drop from the shell.
 void DropFiles(HWND target, const std::vector<std::wstring>& paths);
 
+// Opens the clipboard for the window given (may be null), trying again for up to 10 s while
+// another window has it open.
+bool OpenClipboardWithRetry(HWND owner);
 // Clipboard contents, owned by the window given (may be null); each empties the clipboard first.
 bool SetClipboardText(HWND owner, const std::wstring& text);
 bool SetClipboardBitmap(HWND owner, int width, int height, COLORREF colour);

@@ -533,9 +533,6 @@ TEST_F(ShellRoad, DocumentHeldByAnotherProcessDelaysNobody) {
         ScratchDir::Write(m_docs / (L"d" + std::to_wstring(t) + L".txt"),
                           Bytes{'l', 'i', 'n', 'e', '\r', '\n'});
     }
-    const long long without = SlowestOfTwoAskers(m_docs.path(), m_temp.path());
-    ASSERT_GE(without, 0);
-
     ScratchDir held{L"road_held"};
     const std::wstring doc = held / L"busy.csv";
     ScratchDir::Write(doc, Bytes{'x', ',', 'y', '\r', '\n', '3', ',', '4'});
@@ -559,24 +556,31 @@ TEST_F(ShellRoad, DocumentHeldByAnotherProcessDelaysNobody) {
     EXPECT_LT(SecondsOf([&] { tip = ib.GetInfoTipText(); }), 0.5);
     EXPECT_GE(tip.Find(L"busy.csv"), 0);
 
-    // Others meanwhile, while this process keeps asking for the held one.
-    std::atomic<bool> stop{false};
-    std::thread asker([&] {
-        while (!stop.load()) {
-            DocIB again{CString(doc.c_str())};
-            UniqueGdi<HBITMAP> b(again.GetBitmap(&size));
-            again.GetInfoTipText();
-        }
-    });
-    const long long with = SlowestOfTwoAskers(m_docs.path(), m_temp.path());
-    stop = true;
-    asker.join();
+    // The others' slowest call, first alone, then while this process keeps asking for the held
+    // document. A wait for it would cost seconds per call, every time; the machine's own noise
+    // is less and passes, so a busy moment gets two more tries.
+    std::string seen;
+    bool within = false;
+    for (int attempt = 0; attempt < 3 && !within; ++attempt) {
+        const long long without = SlowestOfTwoAskers(m_docs.path(), m_temp.path());
+        std::atomic<bool> stop{false};
+        std::thread asker([&] {
+            while (!stop.load()) {
+                DocIB again{CString(doc.c_str())};
+                UniqueGdi<HBITMAP> b(again.GetBitmap(&size));
+                again.GetInfoTipText();
+            }
+        });
+        const long long with = SlowestOfTwoAskers(m_docs.path(), m_temp.path());
+        stop = true;
+        asker.join();
+        seen += " without " + std::to_string(without) + " ms, with " + std::to_string(with) + " ms;";
+        if (without < 0 || with < 0) break;
+        within = with <= std::max(2 * without, without + 500);
+    }
     SetEvent(release.get());
     WaitForSingleObject(holder.get(), 30000);
-    ASSERT_GE(with, 0);
-    // A wait for the held document would cost seconds per call; the machine's own noise less.
-    EXPECT_LE(with, std::max(2 * without, without + 500))
-        << "without " << without << " ms, with " << with << " ms";
+    EXPECT_TRUE(within) << seen;
 }
 
 TEST_F(ShellRoad, LockHeldElsewhereGivesNoPictureInBoundedTime) {

@@ -3,6 +3,7 @@
 // test-rc: viewer/res/Kalvo.rc
 // test-serial
 // test-timeout: 300
+// test-lock: clipboard
 //
 // Runs alone: it uses the list file, the product's settings folder and the clipboard.
 // Pictures for documents through the viewer's main dialog: what the clipboard holds recorded as
