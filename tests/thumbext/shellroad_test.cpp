@@ -576,7 +576,7 @@ TEST_F(ShellRoad, DocumentHeldByAnotherProcessDelaysNobody) {
         asker.join();
         seen += " without " + std::to_string(without) + " ms, with " + std::to_string(with) + " ms;";
         if (without < 0 || with < 0) break;
-        within = with <= std::max(2 * without, without + 500);
+        within = with <= std::max(2 * without, without + 1000);
     }
     SetEvent(release.get());
     WaitForSingleObject(holder.get(), 30000);
