@@ -39,18 +39,11 @@ inline std::wstring Stamp() {
            Two(t.wMinute) + L":" + Two(t.wSecond);
 }
 
-// The file's bytes; empty when it does not exist. A writer opens the file for itself alone, so a
-// file held by one (another test's process, say) is tried again for up to 10 s.
 inline std::vector<BYTE> ReadBytes(const std::wstring& path) {
     std::vector<BYTE> out;
-    UniqueFile h;
-    for (const ULONGLONG start = GetTickCount64();;) {
-        h.reset(CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                            nullptr));
-        if (h || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() - start > 10000) break;
-        Sleep(20);
-    }
+    UniqueFile h(CreateFileW(path.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             0, nullptr));
     if (!h) return out;
     LARGE_INTEGER size{};
     GetFileSizeEx(h.get(), &size);
