@@ -1,5 +1,7 @@
 #include "foundation/FileAccess.h"
 
+#include <share.h>
+
 #include <atomic>
 #include <limits>
 #include <new>
@@ -46,19 +48,35 @@ BOOL FitsInMemory(unsigned long long bytes) {
     return TRUE;
 }
 
-FilePtr Open_File(const wchar_t* path, const wchar_t* mode, int seconds) {
+namespace {
+
+// `open` (answering a stream or null) retried every pause for `seconds` seconds, at least once.
+template <class Open>
+FilePtr OpenRetried(const wchar_t* path, const wchar_t* mode, int seconds, Open open) {
     if (!path || !*path || !mode) return FilePtr();
     int tries = seconds * 10;
     if (tries <= 0) tries = 1;
     // Our own reporter starts the overall totals afresh.
     ProgressReport progress(L"::Open_File ...", static_cast<uint64_t>(tries), true);
     for (int i = 0; i < tries; ++i) {
-        FILE* f = nullptr;
-        if (_wfopen_s(&f, path, mode) == 0 && f) return FilePtr(f);
+        if (FILE* f = open()) return FilePtr(f);
         Sleep(GetFileRetryPauseMs());
         progress.Step();
     }
     return FilePtr();
+}
+
+}  // namespace
+
+FilePtr Open_File(const wchar_t* path, const wchar_t* mode, int seconds) {
+    return OpenRetried(path, mode, seconds, [&]() -> FILE* {
+        FILE* f = nullptr;
+        return _wfopen_s(&f, path, mode) == 0 ? f : nullptr;
+    });
+}
+
+FilePtr Open_FileShared(const wchar_t* path, const wchar_t* mode, int share, int seconds) {
+    return OpenRetried(path, mode, seconds, [&] { return _wfsopen(path, mode, share); });
 }
 
 std::vector<BYTE> ReadFileBytes(const wchar_t* path) {

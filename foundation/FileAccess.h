@@ -33,6 +33,10 @@ BOOL FitsInMemory(unsigned long long bytes);
 // _wfopen_s retried every pause for `seconds` seconds (at least one try), whatever the cause,
 // with a progress display. Empty path: no try.
 FilePtr Open_File(const wchar_t* path, const wchar_t* mode, int seconds);
+// The same through _wfsopen with the sharing given (_SH_DENYWR: others may read, nobody else
+// write), for files several processes write to in turn: the sharing the runtime chooses for
+// _wfopen_s differs between hosts.
+FilePtr Open_FileShared(const wchar_t* path, const wchar_t* mode, int share, int seconds);
 // The whole file, or empty (logged) when it cannot be opened, read or held in memory.
 std::vector<BYTE> ReadFileBytes(const wchar_t* path);
 // TRUE only when every byte reached the file.

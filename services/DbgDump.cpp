@@ -1,5 +1,6 @@
 #include "services/DbgDump.h"
 
+#include <share.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -73,7 +74,9 @@ BOOL DbgDump(std::vector<BYTE> bytes) {
     if (cleanup) DeleteOldFiles((folder + L"\\.txt").c_str(), 10);
 
     std::wstring path = folder + L"\\" + name + L".txt";
-    FilePtr f = Open_File(path.c_str(), L"ab", 10);
+    // Every program and the extension append to this file: one writer at a time, so that no
+    // record is written over another's; readers are welcome.
+    FilePtr f = Open_FileShared(path.c_str(), L"ab", _SH_DENYWR, 10);
     if (!f) return FALSE;
     bool ok = true;
     if (FileSizeOf(path.c_str()) == 0) {

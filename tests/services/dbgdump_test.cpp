@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/Handles.h"
@@ -49,16 +50,26 @@ protected:
 // The clean-up of old log files runs in the first writer of a process and acts when it ends:
 // this program, started again with "--dump-child", writes one record and exits.
 const int kChildDone = 42;
+// Records each child of the writers at the same moment writes.
+const size_t kTogetherRecords = 300;
 
 int RunChildIfAsked() {
     // Runs before main: the services' reporting is put in place here.
     InstallServiceReporting();
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::wstring mode = argv && argc == 2 ? argv[1] : L"";
+    std::wstring mode = argv && argc >= 2 ? argv[1] : L"";
+    const std::wstring mark = argv && argc >= 3 ? argv[2] : L"";
     if (argv) LocalFree(argv);
     // A distinct exit code: a crashed child may end with 0 under some hosts.
     if (mode == L"--dump-child") std::exit(DbgDumpTextSz(L"child record") ? kChildDone : 1);
+    if (mode == L"--together-child") {
+        int written = 0;
+        for (size_t i = 0; i < kTogetherRecords; ++i)
+            written +=
+                DbgDumpText(mark + L" " + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(i));
+        std::exit(written == kTogetherRecords ? kChildDone : 1);
+    }
     if (mode == L"--nofolder-child") {
         SetFileRetryPauseMs(1);
         std::exit(DbgDumpText(L"no folder") ? 1 : kChildDone);
@@ -175,6 +186,24 @@ TEST_F(DbgDumpTest, ALockedLogFileDropsTheRecordAfterTheRetries) {
         EXPECT_TRUE(LinesWith(mark, {name}).empty());
         return;
     }
+}
+
+// Every program and the extension append to the one hour's file: three processes writing at
+// the same moment take turns, and no record is written over another's.
+TEST_F(DbgDumpTest, ProcessesWritingAtTheSameMomentLoseNoRecord) {
+    const std::wstring mark = UniqueMark(L"together");
+    std::vector<std::wstring> hours{HourFileName()};
+    std::vector<int> codes(3, -1);
+    std::vector<std::thread> children;
+    for (size_t c = 0; c < codes.size(); ++c)
+        children.emplace_back([&, c] { codes[c] = RunChild((L"--together-child " + mark).c_str()); });
+    for (auto& child : children) child.join();
+    hours.push_back(HourFileName());
+    for (int code : codes) EXPECT_EQ(kChildDone, code);
+    const std::vector<std::wstring> lines = LinesWith(mark, hours);
+    EXPECT_EQ(codes.size() * kTogetherRecords, lines.size());
+    for (const std::wstring& line : lines)
+        EXPECT_EQ(L"\r\n", line.substr(line.size() - 2)) << "a record cut short";
 }
 
 TEST_F(DbgDumpTest, AFolderThatCannotBeMadeCostsOneRecordAndNoMore) {
