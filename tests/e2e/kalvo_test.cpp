@@ -34,11 +34,20 @@ TEST(KalvoProgram, StartsShowsItsDialogAndEndsWithQuit) {
         << "no program at " << std::string(cmd.begin(), cmd.end());
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
 
+    // A program left running would keep the test run waiting for its output: it is ended.
+    struct EndIfRunning {
+        HANDLE process;
+        ~EndIfRunning() {
+            if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+        }
+    } endIfRunning{process.get()};
+
+    // The dialog window exists before its controls do; it shows once they are made.
     HWND dialog = nullptr;
     for (int i = 0; i < 600 && !dialog; ++i) {
         Sleep(100);
         HWND w = FindWindowW(L"#32770", kTitle);
-        if (w) {
+        if (w && IsWindowVisible(w)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
             if (pid == pi.dwProcessId) dialog = w;
@@ -46,6 +55,7 @@ TEST(KalvoProgram, StartsShowsItsDialogAndEndsWithQuit) {
     }
     ASSERT_NE(dialog, nullptr) << "the dialog did not show";
     EXPECT_NE(GetDlgItem(dialog, 1000), nullptr) << "the document list";
+    ASSERT_NE(GetDlgItem(dialog, IDCANCEL), nullptr) << "the quit button";
     PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
     ASSERT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0) << "the program did not end";
 
