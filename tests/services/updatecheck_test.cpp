@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,11 +109,24 @@ protected:
         PROCESS_INFORMATION pi{};
         SetEnvironmentVariableW(L"TMP", m_temp.c_str());
         SetEnvironmentVariableW(L"TEMP", m_temp.c_str());
-        const BOOL started =
+        BOOL started =
             CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        DWORD startError = started ? 0 : GetLastError();
+        if (!started) {
+            // Once, on a busy machine, Wine did not start the program at all: it is tried again,
+            // and told of.
+            fwprintf(stderr, L"the program did not start (error %lu): tried again\n", startError);
+            Sleep(500);
+            started =
+                CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+            startError = started ? 0 : GetLastError();
+        }
         SetEnvironmentVariableW(L"TMP", m_oldTmp.c_str());
         SetEnvironmentVariableW(L"TEMP", m_oldTemp.c_str());
-        if (!started) return s;
+        if (!started) {
+            s.errors = L"the program did not start: error " + std::to_wstring(startError);
+            return s;
+        }
         UniqueHandle process(pi.hProcess), thread(pi.hThread);
         if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 99);
         DWORD code = 0;
