@@ -106,31 +106,33 @@ protected:
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdOutput = err.get();
         si.hStdError = err.get();
-        PROCESS_INFORMATION pi{};
-        SetEnvironmentVariableW(L"TMP", m_temp.c_str());
-        SetEnvironmentVariableW(L"TEMP", m_temp.c_str());
-        BOOL started =
-            CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-        DWORD startError = started ? 0 : GetLastError();
-        if (!started) {
-            // Once, on a busy machine, Wine did not start the program at all: it is tried again,
-            // and told of.
-            fwprintf(stderr, L"the program did not start (error %lu): tried again\n", startError);
-            Sleep(500);
-            started =
+        // Now and then, on a busy machine, Wine starts nothing, or ends the new process with -1
+        // before a line of ours runs; the program never answers -1, so such a start is made once
+        // more (and told of).
+        DWORD code = static_cast<DWORD>(-1);
+        for (int attempt = 0; attempt < 2 && code == static_cast<DWORD>(-1); ++attempt) {
+            if (attempt > 0) {
+                fwprintf(stderr, L"the program did not run (exit code -1): started again\n");
+                Sleep(500);
+            }
+            PROCESS_INFORMATION pi{};
+            SetEnvironmentVariableW(L"TMP", m_temp.c_str());
+            SetEnvironmentVariableW(L"TEMP", m_temp.c_str());
+            const BOOL started =
                 CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-            startError = started ? 0 : GetLastError();
+            const DWORD startError = started ? 0 : GetLastError();
+            SetEnvironmentVariableW(L"TMP", m_oldTmp.c_str());
+            SetEnvironmentVariableW(L"TEMP", m_oldTemp.c_str());
+            if (!started) {
+                s.errors = L"the program did not start: error " + std::to_wstring(startError);
+                continue;
+            }
+            UniqueHandle process(pi.hProcess), thread(pi.hThread);
+            if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0)
+                TerminateProcess(process.get(), 99);
+            GetExitCodeProcess(process.get(), &code);
         }
-        SetEnvironmentVariableW(L"TMP", m_oldTmp.c_str());
-        SetEnvironmentVariableW(L"TEMP", m_oldTemp.c_str());
-        if (!started) {
-            s.errors = L"the program did not start: error " + std::to_wstring(startError);
-            return s;
-        }
-        UniqueHandle process(pi.hProcess), thread(pi.hThread);
-        if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 99);
-        DWORD code = 0;
-        GetExitCodeProcess(process.get(), &code);
+        if (code == static_cast<DWORD>(-1) && !s.errors.empty()) return s;
         err.reset();
         s.exitCode = static_cast<int>(code);
         const std::wstring r = ReadResult(result);

@@ -264,7 +264,14 @@ inline int WaitChild(HANDLE child) {
     return static_cast<int>(code);
 }
 
+// Now and then, on a busy machine, Wine starts nothing, or ends the new process with -1 before
+// a line of ours runs; no child of ours answers -1, so such a start is made once more (and told
+// of on standard error).
 inline int RunChild(const std::vector<std::wstring>& args, const std::wstring& program = L"") {
+    const int code = WaitChild(StartChild(args, program));
+    if (code != -1) return code;
+    fwprintf(stderr, L"the child did not run (exit code -1): started again\n");
+    Sleep(200);
     return WaitChild(StartChild(args, program));
 }
 
