@@ -3,6 +3,7 @@
 #   // test-link: LIB...        further libraries (variants, velthumb, ...)
 #   // test-code-pages: both    also run with LC_ALL=ja_JP.UTF-8 (ANSI code page 932)
 #   // test-serial              never run beside another test (shared registry keys etc.)
+#   // test-lock: NAME          never run beside another test naming NAME (the clipboard, say)
 #   // test-timeout: SECONDS
 #   // test-rc: FILE.rc...          resource scripts linked into the test program (its own
 #                                   version resource, dialogs, icons)
