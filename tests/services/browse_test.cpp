@@ -249,7 +249,12 @@ TEST(Browse, TheOpenDialogAnswersWithTheChosenFilesInOrder) {
 
 TEST(Browse, TheFolderBrowserStartsAtTheNearestExistingParent) {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    ScratchDir dir(L"browsefolder");
+    // On the system drive's root, not in the temporary folder: the browser walks its tree down
+    // to the start, and stops at a folder whose entries change meanwhile, as the temporary
+    // folder's do while other tests run.
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_NE(0u, GetWindowsDirectoryW(windows, MAX_PATH));
+    ScratchDir dir(L"browsefolder", std::wstring(windows, 3));
     const std::wstring sub = dir / L"sub";
     CreateDirectoryW(sub.c_str(), nullptr);
     BrowseFolder chooser(nullptr, L"");

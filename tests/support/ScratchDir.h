@@ -10,11 +10,11 @@
 
 class ScratchDir {
 public:
-    explicit ScratchDir(const wchar_t* tag) {
-        wchar_t temp[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH, temp);
+    explicit ScratchDir(const wchar_t* tag) : ScratchDir(tag, TempFolder()) {}
+    // In `base` (ending in a separator) instead of the temporary folder.
+    ScratchDir(const wchar_t* tag, const std::wstring& base) {
         static LONG serial = 0;
-        m_path = std::wstring(temp) + L"vel_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+        m_path = base + L"vel_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
                  std::to_wstring(InterlockedIncrement(&serial));
         RemoveTree(m_path);
         CreateDirectoryW(m_path.c_str(), nullptr);
@@ -53,6 +53,12 @@ public:
     static bool IsDir(const std::wstring& p) {
         DWORD a = GetFileAttributesW(p.c_str());
         return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    static std::wstring TempFolder() {
+        wchar_t temp[MAX_PATH + 1] = {};
+        GetTempPathW(MAX_PATH, temp);
+        return temp;
     }
 
     static void RemoveTree(const std::wstring& dir) {
