@@ -64,10 +64,10 @@ int RunChildIfAsked() {
     // A distinct exit code: a crashed child may end with 0 under some hosts.
     if (mode == L"--dump-child") std::exit(DbgDumpTextSz(L"child record") ? kChildDone : 1);
     if (mode == L"--together-child") {
-        int written = 0;
+        size_t written = 0;
         for (size_t i = 0; i < kTogetherRecords; ++i)
-            written +=
-                DbgDumpText(mark + L" " + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(i));
+            if (DbgDumpText(mark + L" " + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(i)))
+                ++written;
         std::exit(written == kTogetherRecords ? kChildDone : 1);
     }
     if (mode == L"--nofolder-child") {
