@@ -75,14 +75,16 @@ TEST(PageCompare, TheComparisonKeepsNoFileOfTheProgramOpen) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(mine.valid());
-        ASSERT_TRUE(RunFileCompare(a, b, dir / L"answer.txt"));
+        // A fresh answer file each round: the last round's fc.exe may hold its own a moment longer.
+        const std::wstring answer = dir / (L"answer" + std::to_wstring(round) + L".txt");
+        ASSERT_TRUE(RunFileCompare(a, b, answer)) << "round " << round << ", error " << GetLastError();
         mine.reset();
         UniqueFile exclusive(
             CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         EXPECT_TRUE(exclusive.valid()) << "round " << round << ", error " << GetLastError();
     }
     // The answer still reached its file.
-    EXPECT_EQ(ReadTextFile((dir / L"answer.txt").c_str()), L"fc\r\n/U\r\n" + a + L"\r\n" + b + L"\r\n");
+    EXPECT_EQ(ReadTextFile((dir / L"answer2.txt").c_str()), L"fc\r\n/U\r\n" + a + L"\r\n" + b + L"\r\n");
 }
 
 }  // namespace
