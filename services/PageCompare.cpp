@@ -89,7 +89,7 @@ BOOL SavePageText(const std::wstring& path, const std::wstring& text) {
 }
 
 BOOL RunFileCompare(const std::wstring& first, const std::wstring& second, const std::wstring& answer,
-                    DWORD timeoutMs) {
+                    DWORD timeoutMs, HANDLE stop) {
     const std::wstring system = SystemFolder();
     if (system.empty()) return FALSE;
     const std::wstring fc = system + L"\\fc.exe";
@@ -97,22 +97,40 @@ BOOL RunFileCompare(const std::wstring& first, const std::wstring& second, const
     UniqueFile out(CreateFileW(answer.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) return FALSE;
+    // Only the answer file is handed down: without the list, every inheritable handle of the
+    // program would be, and a file the program holds stayed held by fc.exe.
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<BYTE> storage(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (size == 0 || !InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return FALSE;
+    struct ListEnd {
+        LPPROC_THREAD_ATTRIBUTE_LIST list;
+        ~ListEnd() { DeleteProcThreadAttributeList(list); }
+    } listEnd{attributes};
+    HANDLE inherited[1] = {out.get()};
+    if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                   sizeof inherited, nullptr, nullptr))
+        return FALSE;
     // Paths cannot hold a double quote, so quoting keeps every blank, '&', '(' or '%' inside its
     // argument; and no command processor reads this line.
     std::wstring line = Quoted(fc) + L" /U " + Quoted(first) + L" " + Quoted(second);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_HIDE;
-    si.hStdInput = nullptr;
-    si.hStdOutput = out.get();
-    si.hStdError = out.get();
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    si.StartupInfo.wShowWindow = SW_HIDE;
+    si.StartupInfo.hStdInput = nullptr;
+    si.StartupInfo.hStdOutput = out.get();
+    si.StartupInfo.hStdError = out.get();
+    si.lpAttributeList = attributes;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(fc.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &si, &pi))
+    if (!CreateProcessW(fc.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo,
+                        &pi))
         return FALSE;
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+    HANDLE waits[2] = {process.get(), stop};
+    if (WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, timeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(process.get(), 1);
         WaitForSingleObject(process.get(), 5000);
         return FALSE;
@@ -120,7 +138,8 @@ BOOL RunFileCompare(const std::wstring& first, const std::wstring& second, const
     return TRUE;
 }
 
-BOOL ComparePagesIn(const std::wstring& folder, const std::wstring& oldText, const std::wstring& newText) {
+BOOL ComparePagesIn(const std::wstring& folder, const std::wstring& oldText, const std::wstring& newText,
+                    HANDLE stop) {
     const std::wstring o = HtmlToLines(oldText), n = HtmlToLines(newText);
     static int counter = 0;
     ++counter;
@@ -138,6 +157,6 @@ BOOL ComparePagesIn(const std::wstring& folder, const std::wstring& oldText, con
         ErrorLine(L"no update");
         return TRUE;
     }
-    if (RunFileCompare(oPath, nPath, answer)) CopyToErrorStream(answer);
+    if (RunFileCompare(oPath, nPath, answer, 30000, stop)) CopyToErrorStream(answer);
     return FALSE;
 }

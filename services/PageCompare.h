@@ -26,10 +26,13 @@ BOOL SavePageText(const std::wstring& path, const std::wstring& text);
 // The n-th comparison of the process in the folder: saves both pages as lines ("HHMM_nn" +
 // "o.txt" and "n.txt") and answers TRUE when the saved texts are equal. Else the System folder's
 // fc.exe compares the two files; its answer goes to "HHMM_nn_.txt" and to the standard error
-// stream; FALSE.
-BOOL ComparePagesIn(const std::wstring& folder, const std::wstring& oldText, const std::wstring& newText);
+// stream; FALSE. stop: an event that ends a running fc.exe when it is set (null for none).
+BOOL ComparePagesIn(const std::wstring& folder, const std::wstring& oldText, const std::wstring& newText,
+                    HANDLE stop = nullptr);
 
 // Runs the System folder's fc.exe with "/U" and the two paths (no command processor, no window),
-// its output into answer; waits at most timeoutMs. TRUE when it ran to its end.
+// its output into answer; waits at most timeoutMs, and ends it when stop is set. fc.exe inherits
+// the answer file's handle and no other handle of the program, so no file the program holds
+// stays held by it. TRUE when it ran to its end.
 BOOL RunFileCompare(const std::wstring& first, const std::wstring& second, const std::wstring& answer,
-                    DWORD timeoutMs = 30000);
+                    DWORD timeoutMs = 30000, HANDLE stop = nullptr);

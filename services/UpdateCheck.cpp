@@ -1,5 +1,6 @@
 #include "services/UpdateCheck.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "foundation/Folders.h"
@@ -20,6 +21,10 @@ const wchar_t kSection[] = L"Quom_update";
 // The update server; a setting, so that a test or a mirror can point the check elsewhere.
 const wchar_t kDefaultServer[] = L"www.velmora.example";
 const wchar_t kDefaultPath[] = L"Velmora/download/";
+
+std::atomic<DWORD> g_deadlineMs{30000};
+
+bool IsSet(HANDLE event) { return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
 void ErrorLine(const std::wstring& text) {
     fputws(text.c_str(), stderr);
@@ -70,15 +75,27 @@ std::wstring LocalCopyPath(const std::wstring& url) {
     return path;
 }
 
-std::wstring DownloadPage(const std::wstring& url) {
+DWORD GetUpdateCheckDeadlineMs() { return g_deadlineMs.load(); }
+void SetUpdateCheckDeadlineMs(DWORD ms) { g_deadlineMs.store(ms ? ms : 1); }
+
+std::wstring DownloadPage(const std::wstring& url, HANDLE stop) {
     const std::wstring local = LocalCopyPath(url);
     if (local.empty()) return std::wstring();
     const std::wstring address = MakeSchemeRelative(url);
     // The page arrives beside the copy and takes its place only when it brought text.
     const std::wstring fresh = local + L".download";
     const std::wstring agent = BuildUserAgent();
-    if (!HttpDownload(L"https:", address, fresh, agent)) HttpDownload(L"http:", address, fresh, agent);
-    if (ReadTextFile(fresh.c_str()).empty()) {
+    if (IsSet(stop)) return std::wstring();
+    // Both attempts share one deadline from the first request's start.
+    HttpLimits limits;
+    limits.totalMs = GetUpdateCheckDeadlineMs();
+    limits.timeoutMs = limits.totalMs;
+    limits.deadline = GetTickCount64() + limits.totalMs;
+    limits.stop = stop;
+    if (!HttpDownload(L"https:", address, fresh, agent, limits) && !IsSet(stop) &&
+        GetTickCount64() < limits.deadline)
+        HttpDownload(L"http:", address, fresh, agent, limits);
+    if (IsSet(stop) || ReadTextFile(fresh.c_str()).empty()) {
         DeleteFileW(fresh.c_str());
         return std::wstring();
     }
@@ -90,18 +107,19 @@ std::wstring DownloadPage(const std::wstring& url) {
     return local;
 }
 
-BOOL ComparePages(const std::wstring& oldText, const std::wstring& newText) {
-    return ComparePagesIn(GetDatedWorkFolder(), oldText, newText);
+BOOL ComparePages(const std::wstring& oldText, const std::wstring& newText, HANDLE stop) {
+    return ComparePagesIn(GetDatedWorkFolder(), oldText, newText, stop);
 }
 
-BOOL CheckForUpdate(const std::wstring& url) {
+BOOL CheckForUpdate(const std::wstring& url, HANDLE stop) {
     const std::wstring local = LocalCopyPath(url);
     if (local.empty()) {
         ErrorLine(L"no page copy for |" + url);
         return FALSE;
     }
     const std::wstring oldText = ReadTextFile(local.c_str());
-    const std::wstring got = DownloadPage(url);
+    const std::wstring got = DownloadPage(url, stop);
+    if (IsSet(stop)) return FALSE;
     const std::wstring newText = got.empty() ? std::wstring() : ReadTextFile(got.c_str());
     if (newText.empty()) {
         WriteNoPageNote(url, local);
@@ -115,18 +133,21 @@ BOOL CheckForUpdate(const std::wstring& url) {
         ErrorLine(L"no update");
         return FALSE;
     }
-    return !ComparePages(oldText, newText);
+    return !ComparePages(oldText, newText, stop) && !IsSet(stop);
 }
 
-BOOL RunUpdateCheck() {
+std::wstring CheckedUpdateUrl() {
     const std::wstring url = GetUpdateUrl();
     // Host and path come from a file any local user can write: an address that is not a plain
     // host and path is neither fetched nor opened.
     if (!IsUpdateUrlSafe(url)) {
         ErrorLine(L"Bad update address |" + url);
-        return FALSE;
+        return std::wstring();
     }
-    const BOOL changed = CheckForUpdate(url);
+    return url;
+}
+
+void FinishUpdateCheck(const std::wstring& url, BOOL changed) {
     if (changed) SetUpdateCount(GetUpdateCount() + 1);
     if (GetUpdateCount() > 5) {
         // The address goes to the shell as it is, as what to open: never looked up as a program.
@@ -136,5 +157,12 @@ BOOL RunUpdateCheck() {
         browser.Execute();
         SetUpdateCount(0);
     }
+}
+
+BOOL RunUpdateCheck() {
+    const std::wstring url = CheckedUpdateUrl();
+    if (url.empty()) return FALSE;
+    const BOOL changed = CheckForUpdate(url);
+    FinishUpdateCheck(url, changed);
     return changed;
 }

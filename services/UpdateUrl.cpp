@@ -111,7 +111,11 @@ std::wstring UrlToLocalPath(const std::wstring& url) {
 std::wstring PageCopyPath(const std::wstring& pageFolder, const std::wstring& url) {
     const std::wstring folder = RemoveSeparator(pageFolder);
     if (folder.empty()) return std::wstring();
-    const std::wstring path = NormalizeSeparators(folder + L"\\" + UrlToLocalPath(url), L'\\');
+    const std::wstring relative = UrlToLocalPath(url);
+    // A name that no file can have would only cost the opens' retries, every start.
+    for (wchar_t c : relative)
+        if (c < 0x20 || wcschr(L"<>:\"|?*", c)) return std::wstring();
+    const std::wstring path = NormalizeSeparators(folder + L"\\" + relative, L'\\');
     // The mapping removes every "..", so this holds; it is checked here once more because the
     // path is written to, and the address comes from a file any local user can change.
     const std::wstring fullFolder = FullPath(folder) + L"\\", fullPath = FullPath(path);

@@ -25,5 +25,6 @@ std::wstring MakeSchemeRelative(const std::wstring& url);
 std::wstring UrlToLocalPath(const std::wstring& url);
 
 // pageFolder + "\" + UrlToLocalPath(url), separators normalised; the empty text when the result
-// would not lie inside pageFolder.
+// would not lie inside pageFolder, or when it holds a character that no file name can hold
+// (< > : " | ? * or a control character).
 std::wstring PageCopyPath(const std::wstring& pageFolder, const std::wstring& url);

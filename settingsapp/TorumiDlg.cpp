@@ -17,7 +17,6 @@
 #include "services/ExtLists.h"
 #include "services/MessageBoxLog.h"
 #include "services/ServerClass.h"
-#include "services/UpdateCheck.h"
 #include "settingsapp/SetTExtDlg.h"
 
 namespace {
@@ -124,8 +123,9 @@ BOOL CTorumiDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    // Before anything is read from the registry; the dialog is not shown yet.
-    RunUpdateCheck();
+    // Before anything is read from the registry, on a thread of its own: the dialog shows and
+    // answers at once; the result comes back as a message.
+    m_updateCheck.Start(m_hWnd);
 
     RegAccess& reg = m_journal;
     m_stateText =
@@ -153,6 +153,21 @@ BOOL CTorumiDlg::OnInitDialog() {
     GetClientRect(&client);
     Layout(client.right, client.bottom);
     return TRUE;
+}
+
+BOOL CTorumiDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == UpdateCheckTask::kDoneMessage) {
+        m_updateCheck.Finish(wParam);
+        if (pResult) *pResult = 0;
+        return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+void CTorumiDlg::OnDestroy() {
+    // A check still running is ended; it posts nothing to the window that goes.
+    m_updateCheck.Stop();
+    CDialog::OnDestroy();
 }
 
 void CTorumiDlg::OnOK() {

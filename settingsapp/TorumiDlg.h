@@ -12,6 +12,7 @@
 #include "classlib/CString.h"
 #include "classlib/Controls.h"
 #include "services/RollBack.h"
+#include "services/UpdateCheckTask.h"
 #include "settingsapp/TorumiIds.h"
 
 // The merged list of the three extension lists (CSV kinds, text kinds, other kinds), each entry
@@ -51,6 +52,8 @@ public:
     void OnPaint() override;
     void OnSize(UINT nType, int cx, int cy) override;
     HCURSOR OnQueryDragIcon() override;
+    void OnDestroy() override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
     // The extensions of the rows, taken when the rows were filled: row i belongs to entry i.
     const CStringArray& RowExtensions() const { return m_rowExtensions; }
@@ -87,4 +90,6 @@ protected:
 private:
     CString m_programPath;
     CStringArray m_rowExtensions;
+    // The update check of the start, beside the dialog.
+    UpdateCheckTask m_updateCheck;
 };

@@ -13,7 +13,6 @@
 #include "services/ExtLists.h"
 #include "services/ProgramRunner.h"
 #include "services/RollBack.h"
-#include "services/UpdateCheck.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/picture/MetaFile.h"
 #include "viewer/DocumentList.h"
@@ -78,8 +77,25 @@ BOOL CKalvoDlg::OnInitDialog() {
     LayoutControls();
     LoadListFile();
     m_profile.RestoreWindowRect(this, kWindowKey);
-    RunUpdateCheck();
+    // On a thread of its own: the dialog shows and answers at once; the result comes back as a
+    // message.
+    m_updateCheck.Start(m_hWnd);
     return TRUE;
+}
+
+BOOL CKalvoDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == UpdateCheckTask::kDoneMessage) {
+        m_updateCheck.Finish(wParam);
+        if (pResult) *pResult = 0;
+        return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+void CKalvoDlg::OnDestroy() {
+    // A check still running is ended; it posts nothing to the window that goes.
+    m_updateCheck.Stop();
+    CDialog::OnDestroy();
 }
 
 BOOL CKalvoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

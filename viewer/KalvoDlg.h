@@ -12,6 +12,7 @@
 #include "classlib/Controls.h"
 #include "classlib/CString.h"
 #include "services/Profile.h"
+#include "services/UpdateCheckTask.h"
 #include "viewer/DImageS.h"
 #include "viewer/ODListBox.h"
 #include "viewer/res/KalvoIds.h"
@@ -47,6 +48,8 @@ public:
     void OnSize(UINT nType, int cx, int cy) override;
     int OnCreate(LPCREATESTRUCTW lpCreateStruct) override;
     void OnDropFiles(HDROP hDropInfo) override;
+    void OnDestroy() override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
     void OnListSelChange();
     void OnPasteClipboard();
@@ -90,4 +93,6 @@ private:
     CString m_strSelected;
     HICON m_hIcon = nullptr;  // a shared resource icon: not destroyed
     int m_nSelected = -1;
+    // The update check of the start, beside the dialog.
+    UpdateCheckTask m_updateCheck;
 };

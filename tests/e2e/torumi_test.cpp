@@ -1,12 +1,15 @@
 // The settings program as a user runs it: Torumi.exe started beside a copy of the extension's DLL,
 // driven from this second process through its window (switch on, a row checked, registered, OK),
-// and then the shell client pictures a document through the registration the program left.
+// and then the shell client pictures a document through the registration the program left; and
+// that the program shows its dialog at once and ends on Cancel while the update server stalls.
 // test-serial
+// test-page-server
 // test-link: velcore variant_locks_flag
 // test-timeout: 300
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "classlib/Handles.h"
@@ -16,6 +19,7 @@
 #include "tests/support/IniTestSupport.h"
 #include "tests/support/RegStateSupport.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/services/PageServer.h"
 
 namespace {
 
@@ -125,6 +129,70 @@ TEST(TorumiProgram, RegistersTheExtensionSoThatTheShellClientPicturesADocument) 
     EXPECT_TRUE(ScratchDir::Exists(bmp)) << r.out;
     EXPECT_GT(ScratchDir::Read(bmp).size(), 54u);
     ForgetRegistration();
+}
+
+// The update check runs beside the dialog: against a server that sends its headers and then
+// nothing for minutes, the dialog shows and answers as fast as against a normal one, and Cancel
+// ends the program while the check still waits.
+TEST(TorumiProgram, ShowsItsDialogAndEndsOnCancelWhileTheServerStalls) {
+    if (!dialogkit::CanShowWindows()) GTEST_SKIP() << "no display for windows";
+    if (pageserver::Host().empty()) GTEST_SKIP() << "run through scripts/with-page-server";
+    initest::SettingsFolderOverride settings(L"e2e_torumi_stall");
+    const std::wstring ini = settings / L"Velmora.ini";
+    ScratchDir::Write(ini, std::vector<BYTE>{0xFF, 0xFE});
+    ScratchDir install(L"e2e_torumi_stall_app");
+    ASSERT_TRUE(CopyFileW((BuildRoot() + L"\\settingsapp\\Torumi.exe").c_str(),
+                          (install / L"Torumi.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(hostrun::DllPath().c_str(), (install / L"Parvexon.dll").c_str(), FALSE));
+    WritePrivateProfileStringW(L"Quom_update", L"server_name", pageserver::Host().c_str(), ini.c_str());
+
+    for (const wchar_t* kind : {L"same", L"stall"}) {
+        const std::wstring path = std::wstring(L"/") + kind + L"/torumi";
+        WritePrivateProfileStringW(L"Quom_update", L"path_name", path.c_str(), ini.c_str());
+        const ULONGLONG start = GetTickCount64();
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::wstring cmd = L"\"" + (install / L"Torumi.exe") + L"\"";
+        ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   install.path().c_str(), &si, &pi));
+        const UniqueHandle process(pi.hProcess), thread(pi.hThread);
+        HWND dlg = nullptr;
+        const bool shown = WaitFor(
+            [&] {
+                dlg = FindWindowW(nullptr, L"Parvelle 設定");
+                DWORD pid = 0;
+                if (dlg) GetWindowThreadProcessId(dlg, &pid);
+                return dlg && pid == pi.dwProcessId && IsWindowVisible(dlg);
+            },
+            60000);
+        const ULONGLONG shownMs = GetTickCount64() - start;
+        if (!shown) TerminateProcess(pi.hProcess, 1);
+        ASSERT_TRUE(shown) << kind;
+        // It answers: a message to the dialog comes back.
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutW(dlg, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0) << kind;
+        // The check asked the server (against the stalling one it is waiting now).
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                for (const std::wstring& r : pageserver::Requests())
+                    if (r.rfind(path, 0) == 0) return true;
+                return false;
+            },
+            20000))
+            << kind;
+        const ULONGLONG clicked = GetTickCount64();
+        PostMessageW(GetDlgItem(dlg, IDCANCEL), BM_CLICK, 0, 0);
+        const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+        const ULONGLONG endMs = GetTickCount64() - clicked;
+        if (!ended) TerminateProcess(pi.hProcess, 1);
+        printf("Torumi with the %ls server: dialog after %llu ms, ended %llu ms after Cancel\n", kind,
+               shownMs, endMs);
+        // The stall lasts minutes and the check's deadline 30 s; a busy machine may add seconds.
+        EXPECT_LT(shownMs, 15000u) << kind;
+        EXPECT_TRUE(ended) << kind;
+        EXPECT_LT(endMs, 15000u) << kind;
+    }
 }
 
 }  // namespace

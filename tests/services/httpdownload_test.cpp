@@ -1,12 +1,16 @@
 // test-link: velcore variant_locks_flag
 // test-page-server
-// One GET into a file against the local HTTP server: what is kept, and that every kind of
-// failure leaves no file behind and returns at once.
+// One GET into a file against the local HTTP server: what is kept, that every kind of failure
+// leaves no file behind and returns at once, and that a misbehaving server ends at the deadline.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <thread>
 
+#include "classlib/Handles.h"
 #include "foundation/TextFile.h"
 #include "services/HttpRequest.h"
 #include "tests/support/ScratchDir.h"
@@ -67,6 +71,63 @@ TEST_F(HttpDownloadTest, BodyIsBoundedInSizeAndTime) {
     quick.maxBodyBytes = 1ull << 40;  // only the time can end this one
     quick.totalMs = 200;
     EXPECT_FALSE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/endless/x", m_local, L"a", quick));
+    EXPECT_FALSE(ScratchDir::Exists(m_local));
+}
+
+// The server holds out for minutes in each of these (or sends headers beyond their cap); a
+// download ends at its deadline (3 s here) or sooner, with no file. The update check's test reads
+// the reasons on the error stream.
+TEST_F(HttpDownloadTest, MisbehavingServersEndByTheDeadline) {
+    HttpLimits limits;
+    limits.totalMs = 3000;
+    for (const wchar_t* path : {L"/stall/x", L"/trickle/x", L"/endless-headers/x", L"/redirect-loop/x",
+                                L"/short-body/x", L"/bad-chunk/x", L"/cut-chunks/x", L"/big-headers/x"}) {
+        ScratchDir::Write(m_local, "stale");
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_FALSE(HttpDownload(L"http:", L"//" + pageserver::Host() + path, m_local, L"a", limits))
+            << path;
+        const ULONGLONG took = GetTickCount64() - start;
+        printf("%ls: %llu ms\n", path, took);
+        // A slow moment of a busy machine may add a few seconds, never the server's minutes.
+        EXPECT_LT(took, 3000u + 7000u) << path;
+        EXPECT_FALSE(ScratchDir::Exists(m_local)) << path;
+    }
+    // The loop was left after the first request and five redirects.
+    const auto requests = pageserver::Requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const std::wstring& r) { return r.rfind(L"/redirect-loop/", 0) == 0; }),
+              6);
+}
+
+TEST_F(HttpDownloadTest, RedirectsUpToFiveAndChunkedPagesArrive) {
+    const std::wstring host = L"//" + pageserver::Host();
+    const std::wstring page = L"<html><body><div>the same page</div></body></html>\r\n";
+    ASSERT_TRUE(HttpDownload(L"http:", host + L"/redirect/5/x", m_local, L"a"));
+    EXPECT_EQ(ReadTextFile(m_local.c_str()), page);
+    ASSERT_TRUE(HttpDownload(L"http:", host + L"/chunked/x", m_local, L"a"));
+    EXPECT_EQ(ReadTextFile(m_local.c_str()), page);
+
+    // One redirect too many, and a redirect to another scheme, bring nothing.
+    for (const std::wstring& path :
+         {std::wstring(L"/redirect/6/x"), L"/redirect-to/https:" + host + L"/same/x"}) {
+        EXPECT_FALSE(HttpDownload(L"http:", host + path, m_local, L"a")) << path;
+        EXPECT_FALSE(ScratchDir::Exists(m_local)) << path;
+    }
+}
+
+// The stop event ends a download that waits for a silent server, long before its deadline (30 s).
+TEST_F(HttpDownloadTest, StopEndsADownloadAtOnce) {
+    UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HttpLimits limits;
+    limits.stop = stop.get();
+    std::thread setter([&] {
+        Sleep(500);
+        SetEvent(stop.get());
+    });
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(HttpDownload(L"http:", L"//" + pageserver::Host() + L"/stall/x", m_local, L"a", limits));
+    setter.join();
+    EXPECT_LT(GetTickCount64() - start, 8000u);
     EXPECT_FALSE(ScratchDir::Exists(m_local));
 }
 

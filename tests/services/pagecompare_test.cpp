@@ -62,4 +62,29 @@ TEST(PageCompare, SavedTextsInAFolderWithCommandCharacters) {
               L"fc\r\n/U\r\n" + stem + L"o.txt\r\n" + stem + L"n.txt\r\n");
 }
 
+// fc.exe inherits the answer file and nothing else: a file the program holds open with an
+// inheritable handle is free again as soon as the program closes it after the comparison.
+TEST(PageCompare, TheComparisonKeepsNoFileOfTheProgramOpen) {
+    ScratchDir dir(L"compare_held");
+    const std::wstring a = dir / L"a.txt", b = dir / L"b.txt", held = dir / L"held.txt";
+    ScratchDir::Write(a, "a\r\n");
+    ScratchDir::Write(b, "b\r\n");
+    for (int round = 0; round < 3; ++round) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        UniqueFile mine(CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(mine.valid());
+        // A fresh answer file each round: the last round's fc.exe may hold its own a moment longer.
+        const std::wstring answer = dir / (L"answer" + std::to_wstring(round) + L".txt");
+        ASSERT_TRUE(RunFileCompare(a, b, answer)) << "round " << round << ", error " << GetLastError();
+        mine.reset();
+        UniqueFile exclusive(
+            CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_TRUE(exclusive.valid()) << "round " << round << ", error " << GetLastError();
+    }
+    // The answer still reached its file.
+    EXPECT_EQ(ReadTextFile((dir / L"answer2.txt").c_str()), L"fc\r\n/U\r\n" + a + L"\r\n" + b + L"\r\n");
+}
+
 }  // namespace

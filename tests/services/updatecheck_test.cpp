@@ -46,14 +46,17 @@ HINSTANCE WINAPI RecordBrowser(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR p
     return ShellExecuteW(owner, verb, file, params, folder, show);
 }
 
-// args: "start" shell-log result-file
+// args: "start" shell-log result-file deadline-ms (0: the program's own)
 int ChildMain(const std::vector<std::wstring>& args) {
-    if (args.size() != 3 || args[0] != L"start") return 100;
+    if (args.size() != 4 || args[0] != L"start") return 100;
     g_shellLog = args[1];
     SetShellExecuteFunction(&RecordBrowser);
+    if (_wtoi(args[3].c_str()) > 0) SetUpdateCheckDeadlineMs(static_cast<DWORD>(_wtoi(args[3].c_str())));
+    const ULONGLONG start = GetTickCount64();
     const BOOL changed = RunUpdateCheck();
-    WriteResult(args[2], std::to_wstring(changed) + L" " + std::to_wstring(GetUpdateCount()) + L"\n" +
-                             BuildUserAgent());
+    const ULONGLONG took = GetTickCount64() - start;
+    WriteResult(args[2], std::to_wstring(changed) + L" " + std::to_wstring(GetUpdateCount()) + L" " +
+                             std::to_wstring(took) + L"\n" + BuildUserAgent());
     return 0;
 }
 
@@ -65,6 +68,7 @@ struct Start {
     int exitCode = -1;
     bool changed = false;
     int count = -1;
+    unsigned long long ms = 0;  // the check's own time in the child
     std::wstring agent;
     std::wstring errors;  // the child's standard error stream
 };
@@ -92,7 +96,7 @@ protected:
     }
 
     // One program start with the temporary folder of the test.
-    Start RunStart() {
+    Start RunStart(DWORD deadlineMs = 0) {
         Start s;
         const std::wstring result = m_settings / L"result.txt", errors = m_settings / L"stderr.txt";
         DeleteFileW(result.c_str());
@@ -100,7 +104,8 @@ protected:
         UniqueFile err(
             CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
         std::wstring cmd = QuoteArg(ProgramPath()) + L" --gtest_filter=*.* --ini-child start " +
-                           QuoteArg(shellLog()) + L" " + QuoteArg(result);
+                           QuoteArg(shellLog()) + L" " + QuoteArg(result) + L" " +
+                           std::to_wstring(deadlineMs);
         STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
@@ -140,6 +145,7 @@ protected:
         if (nl != std::wstring::npos) {
             s.changed = r[0] == L'1';
             s.count = _wtoi(r.substr(r.find(L' ') + 1).c_str());
+            s.ms = _wcstoui64(r.substr(r.find(L' ', r.find(L' ') + 1) + 1).c_str(), nullptr, 10);
             s.agent = r.substr(nl + 1);
         }
         s.errors = ReadTextFile(errors.c_str());
@@ -242,6 +248,69 @@ TEST_F(UpdateCheckTest, NoPageIsNoChange) {
                   std::wstring::npos);
         EXPECT_EQ(s.errors.find(L"\nnew\r\n"), std::wstring::npos) << s.errors;
     }
+}
+
+// Servers that hold out for minutes or send what is not a whole page: each check ends by its
+// deadline (4 s here, the program's own 30 s with VEL_CHECK_DEADLINE_MS=0) as "no page": no change,
+// nothing opened even at a count of 5, the previous copy kept and nothing left beside it.
+TEST_F(UpdateCheckTest, MisbehavingServersAreNoPageWithinTheDeadline) {
+    const std::wstring setting = pageserver::Var(L"VEL_CHECK_DEADLINE_MS");
+    const DWORD deadline = setting.empty() ? 4000 : static_cast<DWORD>(_wtoi(setting.c_str()));
+    const DWORD bound = deadline ? deadline : 30000;
+    struct Case {
+        const wchar_t* kind;
+        const wchar_t* reason;  // on the error stream; the deadline or the headers' cap may end one
+    } const cases[] = {
+        {L"stall", L"deadline passed"},
+        {L"trickle", L"deadline passed"},
+        {L"endless-headers", nullptr},
+        {L"redirect-loop", L"more than 5 redirects"},
+        {L"short-body", L"body shorter than announced (5001 of 100000 bytes)"},
+        {L"bad-chunk", L"broken chunked coding"},
+        {L"cut-chunks", L"broken chunked coding"},
+    };
+    for (const auto& [kind, reason] : cases) {
+        SetServer(pageserver::Host(), std::wstring(kind) + L"/Velmora/download/");
+        SetCount(5);
+        const std::wstring folder = PageFolder() + L"\\_\\127_0_0_1\\" +
+                                    pageserver::Var(L"VEL_PAGE_SERVER_PORT") + L"\\" + kind +
+                                    L"\\Velmora\\download";
+        ASSERT_TRUE(CreateFolderTreeWS(folder));
+        const std::wstring copy = folder + L"\\_.htm";
+        ScratchDir::Write(copy, "<html>the previous page</html>");
+
+        Start s = RunStart(deadline);
+        printf("%ls: the check took %llu ms\n", kind, s.ms);
+        ASSERT_EQ(s.exitCode, 0) << s.errors;
+        // A slow moment of a busy machine may add seconds, never the server's minutes.
+        EXPECT_LT(s.ms, bound + 10000u) << kind;
+        EXPECT_FALSE(s.changed) << kind;
+        EXPECT_EQ(s.count, 5) << kind;
+        EXPECT_EQ(Opened(), L"") << kind;
+        EXPECT_EQ(ReadTextFile(copy.c_str()), L"<html>the previous page</html>") << kind;
+        EXPECT_FALSE(ScratchDir::Exists(folder + L"\\_.000.htm")) << kind;
+        EXPECT_FALSE(ScratchDir::Exists(copy + L".download")) << kind;
+        if (reason) {
+            EXPECT_NE(s.errors.find(reason), std::wstring::npos) << s.errors;
+        }
+    }
+}
+
+// A path that no file name can hold is refused at once, with one line, and asks no server.
+TEST_F(UpdateCheckTest, NamesThatCannotBeFilesAreRefusedAtOnce) {
+    const size_t before = pageserver::Requests().size();
+    SetServer(pageserver::Host(), L"same/a|b<c>/download/");
+    SetCount(5);
+    Start s = RunStart();
+    ASSERT_EQ(s.exitCode, 0) << s.errors;
+    EXPECT_LT(s.ms, 3000u);
+    EXPECT_FALSE(s.changed);
+    EXPECT_EQ(s.count, 5);
+    EXPECT_EQ(Opened(), L"");
+    EXPECT_EQ(pageserver::Requests().size(), before);
+    const size_t line = s.errors.find(L"no page copy for |//");
+    EXPECT_NE(line, std::wstring::npos) << s.errors;
+    EXPECT_EQ(s.errors.find(L"no page copy for", line + 1), std::wstring::npos) << s.errors;
 }
 
 // Host and path come from a file every user can write: an address that is not plainly a host
