@@ -344,10 +344,8 @@ HBITMAP DocIB::GetBitmap(const SIZE* size) {
 
         if (drawIcon != 0) {
             const int side = IconSideFor(width < height ? width : height);
-            if (HICON icon = GetFileIcon(side)) {
-                DrawIconEx(memory, 1, 1, icon, side, side, 0, nullptr, DI_NORMAL);
-                DestroyIcon(icon);
-            }
+            if (const UniqueIcon icon{GetFileIcon(side)})
+                DrawIconEx(memory, 1, 1, icon.get(), side, side, 0, nullptr, DI_NORMAL);
         }
     }
     LogMessage(OwnModulePath() + L"\t" + m_path);
