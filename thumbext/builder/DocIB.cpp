@@ -27,7 +27,7 @@
 #include "thumbext/picture/BoundedCache.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/builder/ColorHSV.h"
-#include "thumbext/infotip/DocHead.h"
+#include "thumbext/document/DocHead.h"
 #include "thumbext/document/DocKind.h"
 #include "thumbext/picture/ExtSettings.h"
 #include "thumbext/picture/MetaFile.h"
