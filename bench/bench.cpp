@@ -212,11 +212,9 @@ public:
         file->Load(path.c_str(), STGM_READ);
         ComPtr<IQueryInfo> info;
         file->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(info.GetAddressOf()));
-        LPWSTR tip = nullptr;
-        info->GetInfoTip(0, &tip);
-        std::wstring out = tip ? tip : L"";
-        CoTaskMemFree(tip);
-        return out;
+        UniqueTaskMem<wchar_t> tip;
+        info->GetInfoTip(0, tip.put());
+        return tip ? tip.get() : L"";
     }
 
 private:

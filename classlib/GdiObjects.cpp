@@ -5,6 +5,7 @@
 
 #include "classlib/AppCore.h"
 #include "classlib/CDC.h"
+#include "classlib/Handles.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CFont, CGdiObject)
@@ -80,11 +81,11 @@ BOOL CFont::CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, CDC* pDC) {
 BOOL CFont::CreatePointFontIndirect(const LOGFONTW* lpLogFont, CDC* pDC) {
     if (!lpLogFont) return FALSE;
     HDC hdc = nullptr;
-    bool screen = false;
+    UniqueWindowDC screen;
     if (pDC) hdc = pDC->m_hAttribDC ? pDC->m_hAttribDC : pDC->m_hDC;
     if (!hdc) {
-        hdc = ::GetDC(nullptr);
-        screen = true;
+        screen = UniqueWindowDC::Client(nullptr);
+        hdc = screen.get();
     }
     if (!hdc) return FALSE;
     LOGFONTW lf = *lpLogFont;
@@ -97,7 +98,6 @@ BOOL CFont::CreatePointFontIndirect(const LOGFONTW* lpLogFont, CDC* pDC) {
     ::DPtoLP(hdc, &org, 1);
     long long h = static_cast<long long>(pt.y) - org.y;
     lf.lfHeight = -static_cast<LONG>(h < 0 ? -h : h);
-    if (screen) ::ReleaseDC(nullptr, hdc);
     return CreateFontIndirect(&lf);
 }
 
@@ -146,11 +146,9 @@ BOOL CBitmap::CreateBitmapIndirect(const BITMAP* lpBitmap) {
 BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
     HDC hdc = pDC ? pDC->m_hDC : nullptr;
     if (hdc) return Hold(::CreateCompatibleBitmap(hdc, nWidth, nHeight));
-    HDC screen = ::GetDC(nullptr);
+    const UniqueWindowDC screen = UniqueWindowDC::Client(nullptr);
     if (!screen) return FALSE;
-    BOOL ok = Hold(::CreateCompatibleBitmap(screen, nWidth, nHeight));
-    ::ReleaseDC(nullptr, screen);
-    return ok;
+    return Hold(::CreateCompatibleBitmap(screen.get(), nWidth, nHeight));
 }
 
 BOOL CBitmap::LoadBitmap(UINT nIDResource) {

@@ -8,15 +8,20 @@
 //   UniqueGdi<T>   GDI objects (fonts, brushes, pens, bitmaps, regions, palettes)
 //   UniqueEmf      enhanced metafile handles; UniqueWmf Windows metafile handles
 //   UniqueDC       a memory or information context
+//   UniqueWindowDC a window's context lent by GetDC or GetWindowDC, kept with its window (ReleaseDC)
 //   UniqueIcon     icons and cursors made or handed over to the caller (DestroyIcon)
 //   UniqueDrop     a dropped-files block handed to its receiver (DragFinish)
+//   UniqueTaskMem<T> memory the COM task allocator handed to the caller (CoTaskMemFree)
+//   FilePtr        a C run-time stream (fclose); CloseWritten closes one and tells how it went
 //   ComPtr         COM interface pointers (the platform's own smart pointer)
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 #include <wrl/client.h>
 
+#include <cstdio>
 #include <utility>
 
 using Microsoft::WRL::ComPtr;
@@ -92,6 +97,19 @@ struct DropTraits {
     static void Close(Type h) { ::DragFinish(h); }
 };
 
+template <class T>
+struct TaskMemTraits {
+    using Type = T*;
+    static Type Empty() { return nullptr; }
+    static void Close(Type p) { ::CoTaskMemFree(p); }
+};
+
+struct StreamTraits {
+    using Type = FILE*;
+    static Type Empty() { return nullptr; }
+    static void Close(Type f) { std::fclose(f); }
+};
+
 template <class Traits>
 class UniqueOwner {
 public:
@@ -131,6 +149,47 @@ private:
     Type m_h = Traits::Empty();
 };
 
+// A window's device context: ReleaseDC wants the window it was lent for, so both are kept. A
+// null window stands for the screen.
+class UniqueWindowDC {
+public:
+    UniqueWindowDC() = default;
+    // Takes over dc, which GetDC(window) or GetWindowDC(window) lent.
+    UniqueWindowDC(HWND window, HDC dc) : m_window(window), m_dc(dc) {}
+    // The client-area context of the window (of the screen for null); empty when none is lent.
+    static UniqueWindowDC Client(HWND window) { return UniqueWindowDC(window, ::GetDC(window)); }
+    ~UniqueWindowDC() { reset(); }
+    UniqueWindowDC(const UniqueWindowDC&) = delete;
+    UniqueWindowDC& operator=(const UniqueWindowDC&) = delete;
+    UniqueWindowDC(UniqueWindowDC&& o) noexcept : m_window(o.m_window), m_dc(o.release()) {}
+    UniqueWindowDC& operator=(UniqueWindowDC&& o) noexcept {
+        if (this != &o) {
+            const HWND window = o.m_window;
+            reset(window, o.release());
+        }
+        return *this;
+    }
+
+    HDC get() const { return m_dc; }
+    HWND window() const { return m_window; }
+    bool valid() const { return m_dc != nullptr; }
+    explicit operator bool() const { return valid(); }
+
+    // Gives back what is held and takes dc of window.
+    void reset(HWND window = nullptr, HDC dc = nullptr) {
+        if (m_dc) ::ReleaseDC(m_window, m_dc);
+        m_window = window;
+        m_dc = dc;
+    }
+    // Hands the context to the caller, who gives it back with ReleaseDC(window(), ...); the
+    // window stays known.
+    HDC release() { return std::exchange(m_dc, nullptr); }
+
+private:
+    HWND m_window = nullptr;
+    HDC m_dc = nullptr;
+};
+
 }  // namespace handles
 
 using UniqueFile = handles::UniqueOwner<handles::FileTraits>;
@@ -142,5 +201,17 @@ using UniqueGdi = handles::UniqueOwner<handles::GdiTraits<T>>;
 using UniqueEmf = handles::UniqueOwner<handles::EmfTraits>;
 using UniqueWmf = handles::UniqueOwner<handles::WmfTraits>;
 using UniqueDC = handles::UniqueOwner<handles::DCTraits>;
+using UniqueWindowDC = handles::UniqueWindowDC;
 using UniqueIcon = handles::UniqueOwner<handles::IconTraits>;
 using UniqueDrop = handles::UniqueOwner<handles::DropTraits>;
+template <class T>
+using UniqueTaskMem = handles::UniqueOwner<handles::TaskMemTraits<T>>;
+using FilePtr = handles::UniqueOwner<handles::StreamTraits>;
+
+// Closes a stream that was written to: buffered bytes reach the file only now, so a writer asks
+// here whether they did instead of letting the owner close the stream unheard. True when the
+// close went through; false for an empty owner.
+inline bool CloseWritten(FilePtr& f) {
+    FILE* stream = f.release();
+    return stream && std::fclose(stream) == 0;
+}

@@ -112,7 +112,7 @@ BOOL WriteFileBytes(const wchar_t* path, std::vector<BYTE> bytes, int depth) {
     }
     size_t put = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), f.get());
     // The stream's buffer is only written out on closing; a failure there loses data as well.
-    bool closed = fclose(f.release()) == 0;
+    bool closed = CloseWritten(f);
     if (put != bytes.size() || !closed) {
         ReportLogLine(L"Can't write wb  " + CopyToWString(path));
         return FALSE;

@@ -4,22 +4,14 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
+#include "classlib/Handles.h"
 #include "foundation/FileOpenRetry.h"
 #include "foundation/FileWait.h"
-
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f) fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Pause between two tries of every retrying open (100 ms); process-wide so tests can make the
 // waits short. The pause before a whole-file write is repeated is a tenth of it.

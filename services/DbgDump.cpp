@@ -87,7 +87,7 @@ BOOL DbgDump(std::vector<BYTE> bytes) {
     }
     ok = ok && WriteAll(f.get(), bytes);
     // A record that did not reach the disk is reported as not written.
-    if (fclose(f.release()) != 0) ok = false;
+    if (!CloseWritten(f)) ok = false;
     return ok ? TRUE : FALSE;
 }
 

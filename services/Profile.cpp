@@ -422,10 +422,9 @@ BOOL Profile::WritePoint09(LPCWSTR section, LPCWSTR key, POINT value) {
 double Profile::PixelsPerMM() {
     CWnd* main = AfxGetMainWnd();
     if (!main) return 3.0;
-    HDC dc = GetDC(main->GetSafeHwnd());
+    const UniqueWindowDC dc = UniqueWindowDC::Client(main->GetSafeHwnd());
     if (!dc) return 0.0;
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX) + GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(main->GetSafeHwnd(), dc);
+    const int dpi = GetDeviceCaps(dc.get(), LOGPIXELSX) + GetDeviceCaps(dc.get(), LOGPIXELSY);
     // Dots per metre, whole, then per millimetre.
     return static_cast<int>(dpi * 39.370698751161434 / 2) / 1000.0;
 }

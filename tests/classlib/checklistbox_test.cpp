@@ -134,10 +134,9 @@ TEST_F(CheckListBoxTest, RowsAreDrawnWithThePlatformsCheckBoxes) {
         list.Enable(0, c.enabled);
         UniqueDC screen(CreateCompatibleDC(nullptr));
         UniqueDC reference(CreateCompatibleDC(nullptr));
-        HDC desktop = GetDC(nullptr);
-        UniqueGdi<HBITMAP> a(CreateCompatibleBitmap(desktop, 120, 18));
-        UniqueGdi<HBITMAP> b(CreateCompatibleBitmap(desktop, 120, 18));
-        ReleaseDC(nullptr, desktop);
+        const UniqueWindowDC desktop = UniqueWindowDC::Client(nullptr);
+        UniqueGdi<HBITMAP> a(CreateCompatibleBitmap(desktop.get(), 120, 18));
+        UniqueGdi<HBITMAP> b(CreateCompatibleBitmap(desktop.get(), 120, 18));
         SelectObject(screen.get(), a.get());
         SelectObject(reference.get(), b.get());
         DRAWITEMSTRUCT dis{};

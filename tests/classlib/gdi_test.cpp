@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classlib/Gdi.h"
+#include "classlib/Handles.h"
 #include "tests/support/EmfRecords.h"
 
 namespace {
@@ -30,12 +31,7 @@ struct TempFile {
     ~TempFile() { DeleteFileW(path.c_str()); }
 };
 
-int ScreenDpiY() {
-    HDC s = GetDC(nullptr);
-    int dpi = GetDeviceCaps(s, LOGPIXELSY);
-    ReleaseDC(nullptr, s);
-    return dpi;
-}
+int ScreenDpiY() { return GetDeviceCaps(UniqueWindowDC::Client(nullptr).get(), LOGPIXELSY); }
 
 LOGFONTW LogFontOf(const CFont& f) {
     LOGFONTW lf{};
@@ -429,11 +425,10 @@ TEST(CMetaFileDCTest, AttachedRecordingHasNoAttributeContextUntilGivenOne) {
     EXPECT_EQ(nullptr, mdc.m_hAttribDC);
     EXPECT_EQ(ScreenDpiY(), mdc.GetDeviceCaps(LOGPIXELSY));  // the recording's reference device
 
-    HDC window = GetDC(nullptr);
-    mdc.SetAttribDC(window);
-    EXPECT_EQ(window, mdc.m_hAttribDC);
+    const UniqueWindowDC window = UniqueWindowDC::Client(nullptr);
+    mdc.SetAttribDC(window.get());
+    EXPECT_EQ(window.get(), mdc.m_hAttribDC);
     mdc.ReleaseAttribDC();
-    ReleaseDC(nullptr, window);
     EXPECT_EQ(nullptr, mdc.m_hAttribDC);
     EXPECT_EQ(nullptr, mdc.Close());  // a Windows-metafile close does not end an EMF recording
     EXPECT_EQ(raw, mdc.m_hDC);

@@ -172,9 +172,7 @@ bool SetClipboardText(HWND owner, const std::wstring& text) {
 
 bool SetClipboardBitmap(HWND owner, int width, int height, COLORREF colour) {
     UniqueDC screen(::CreateCompatibleDC(nullptr));
-    HDC desktop = ::GetDC(nullptr);
-    UniqueGdi<HBITMAP> bitmap(::CreateCompatibleBitmap(desktop, width, height));
-    ::ReleaseDC(nullptr, desktop);
+    UniqueGdi<HBITMAP> bitmap(::CreateCompatibleBitmap(UniqueWindowDC::Client(nullptr).get(), width, height));
     if (!screen || !bitmap) return false;
     HGDIOBJ old = ::SelectObject(screen.get(), bitmap.get());
     UniqueGdi<HBRUSH> brush(::CreateSolidBrush(colour));

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "classlib/Handles.h"
+
 inline std::string CaptureStderr(const std::function<void()>& run) {
     wchar_t dir[MAX_PATH + 1] = {};
     ::GetTempPathW(MAX_PATH, dir);
@@ -18,24 +20,24 @@ inline std::string CaptureStderr(const std::function<void()>& run) {
     ::GetTempFileNameW(dir, L"err", 0, file);
     fflush(stderr);
     const int saved = _dup(_fileno(stderr));
-    FILE* sink = _wfopen(file, L"w+b");
+    FilePtr sink(_wfopen(file, L"w+b"));
     if (!sink || saved < 0) {
-        if (sink) fclose(sink);
+        sink.reset();
         ::DeleteFileW(file);
         run();
         return "<stderr not captured>";
     }
-    _dup2(_fileno(sink), _fileno(stderr));
+    _dup2(_fileno(sink.get()), _fileno(stderr));
     run();
     fflush(stderr);
     _dup2(saved, _fileno(stderr));
     _close(saved);
     std::string text;
-    fseek(sink, 0, SEEK_SET);
+    fseek(sink.get(), 0, SEEK_SET);
     int c;
-    while ((c = fgetc(sink)) != EOF)
+    while ((c = fgetc(sink.get())) != EOF)
         if (c != '\r') text.push_back(static_cast<char>(c));
-    fclose(sink);
+    sink.reset();
     ::DeleteFileW(file);
     return text;
 }

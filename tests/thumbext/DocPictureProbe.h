@@ -53,7 +53,7 @@ inline Picture Read(const std::wstring& path) {
 // draw for a recording without a window, selected into the screen's context.
 class Measure {
 public:
-    Measure(int tenths, LPCWSTR face) : m_dc(GetDC(nullptr)) {
+    Measure(int tenths, LPCWSTR face) : m_screen(UniqueWindowDC::Client(nullptr)), m_dc(m_screen.get()) {
         m_font.CreatePointFont(tenths, face, nullptr);
         m_old = SelectObject(m_dc, m_font.m_hObject);
         GetTextMetricsW(m_dc, &m_tm);
@@ -61,10 +61,7 @@ public:
         m_font.GetLogFont(&lf);
         m_height = lf.lfHeight;
     }
-    ~Measure() {
-        SelectObject(m_dc, m_old);
-        ReleaseDC(nullptr, m_dc);
-    }
+    ~Measure() { SelectObject(m_dc, m_old); }
     Measure(const Measure&) = delete;
     Measure& operator=(const Measure&) = delete;
 
@@ -78,6 +75,7 @@ public:
     }
 
 private:
+    UniqueWindowDC m_screen;
     HDC m_dc;
     CFont m_font;
     HGDIOBJ m_old = nullptr;

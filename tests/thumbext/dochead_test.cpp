@@ -16,7 +16,7 @@
 #include "foundation/Encoding.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/FileTimes.h"
-#include "thumbext/infotip/DocHead.h"
+#include "thumbext/document/DocHead.h"
 #include "thumbext/picture/ReadLimit.h"
 
 namespace {

@@ -193,9 +193,7 @@ std::vector<DWORD> Pixels(HBITMAP bmp) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     std::vector<DWORD> px(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
-    HDC dc = GetDC(nullptr);
-    GetDIBits(dc, bmp, 0, bm.bmHeight, px.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
+    GetDIBits(UniqueWindowDC::Client(nullptr).get(), bmp, 0, bm.bmHeight, px.data(), &info, DIB_RGB_COLORS);
     return px;
 }
 

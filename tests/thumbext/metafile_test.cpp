@@ -106,11 +106,10 @@ void ExpectNear(const RECT& want, const RECT& got, int tolerance) {
 
 // The screen's factors from pixels to 0.01 mm, as a recording frames a rectangle.
 SIZE ScreenHimetricFactors() {
-    HDC s = GetDC(nullptr);
-    SIZE f{(GetDeviceCaps(s, HORZSIZE) * 100) / GetDeviceCaps(s, HORZRES),
-           (GetDeviceCaps(s, VERTSIZE) * 100) / GetDeviceCaps(s, VERTRES)};
-    ReleaseDC(nullptr, s);
-    return f;
+    const UniqueWindowDC screen = UniqueWindowDC::Client(nullptr);
+    const HDC s = screen.get();
+    return SIZE{(GetDeviceCaps(s, HORZSIZE) * 100) / GetDeviceCaps(s, HORZRES),
+                (GetDeviceCaps(s, VERTSIZE) * 100) / GetDeviceCaps(s, VERTRES)};
 }
 
 void SetDrawSetting(const wchar_t* key, int value) {

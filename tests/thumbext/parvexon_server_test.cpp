@@ -64,11 +64,10 @@ TEST(ParvelleObject, MissingOrNullPathGivesNoBitmapAndTheMissingText) {
         HBITMAP bmp = reinterpret_cast<HBITMAP>(1);
         EXPECT_EQ(S_OK, extract->Extract(&bmp));
         EXPECT_EQ(nullptr, bmp);
-        LPWSTR tip = nullptr;
-        ASSERT_EQ(S_OK, info->GetInfoTip(0, &tip));
-        ASSERT_NE(nullptr, tip);
-        EXPECT_STREQ(L"ファイルが存在しません", tip);
-        CoTaskMemFree(tip);
+        UniqueTaskMem<wchar_t> tip;
+        ASSERT_EQ(S_OK, info->GetInfoTip(0, tip.put()));
+        ASSERT_NE(nullptr, tip.get());
+        EXPECT_STREQ(L"ファイルが存在しません", tip.get());
     }
     DWORD flags = 7;
     EXPECT_EQ(E_NOTIMPL, info->GetInfoFlags(&flags));
@@ -104,11 +103,10 @@ LPVOID WINAPI FailingAlloc(SIZE_T) { return nullptr; }
 TEST(ParvelleTip, TaskMemoryCopyHoldsTheWholeTextAndATerminator) {
     const TaskMemAllocator before = SetTaskMemAllocator(&RecordingAlloc);
     for (const wchar_t* text : {L"", L"a", L"日本語のテキスト\r\n二行目"}) {
-        LPWSTR copy = CopyTipToTaskMemory(CString(text));
-        ASSERT_NE(nullptr, copy);
-        EXPECT_STREQ(text, copy);
+        const UniqueTaskMem<wchar_t> copy(CopyTipToTaskMemory(CString(text)));
+        ASSERT_NE(nullptr, copy.get());
+        EXPECT_STREQ(text, copy.get());
         EXPECT_EQ(4 * wcslen(text) + 10, g_lastAsk);
-        CoTaskMemFree(copy);
     }
     SetTaskMemAllocator(before);
 }
@@ -125,22 +123,21 @@ TEST(ParvelleTip, FailedAllocationAnswersOutOfMemoryWithANullText) {
     ASSERT_EQ(S_OK, file->Load(doc.c_str(), STGM_READ));
 
     const TaskMemAllocator before = SetTaskMemAllocator(&FailingAlloc);
-    LPWSTR tip = reinterpret_cast<LPWSTR>(1);
-    EXPECT_EQ(E_OUTOFMEMORY, info->GetInfoTip(0, &tip));
-    EXPECT_EQ(nullptr, tip);
+    LPWSTR refused = reinterpret_cast<LPWSTR>(1);
+    EXPECT_EQ(E_OUTOFMEMORY, info->GetInfoTip(0, &refused));
+    EXPECT_EQ(nullptr, refused);
     SetTaskMemAllocator(before);
 
-    ASSERT_EQ(S_OK, info->GetInfoTip(0, &tip));
-    ASSERT_NE(nullptr, tip);
-    EXPECT_EQ(0, wcsncmp(L"note.txt\u3000 \r\n", tip, 12)) << tip;
-    CoTaskMemFree(tip);
+    UniqueTaskMem<wchar_t> tip;
+    ASSERT_EQ(S_OK, info->GetInfoTip(0, tip.put()));
+    ASSERT_NE(nullptr, tip.get());
+    EXPECT_EQ(0, wcsncmp(L"note.txt\u3000 \r\n", tip.get(), 12)) << tip.get();
 
     // Deleted between the shell's Load and its question.
     ASSERT_TRUE(DeleteFileW(doc.c_str()));
-    ASSERT_EQ(S_OK, info->GetInfoTip(0, &tip));
-    ASSERT_NE(nullptr, tip);
-    EXPECT_STREQ(L"ファイルが存在しません", tip);
-    CoTaskMemFree(tip);
+    ASSERT_EQ(S_OK, info->GetInfoTip(0, tip.put()));
+    ASSERT_NE(nullptr, tip.get());
+    EXPECT_STREQ(L"ファイルが存在しません", tip.get());
 }
 
 TEST(ParvexonServer, RegistrationAnswersAFailureWhenTheWritesFail) {

@@ -64,7 +64,8 @@ struct Metrics {
     LONG aveChar;
 };
 Metrics ScreenMetrics(int tenths) {
-    HDC screen = GetDC(nullptr);
+    const UniqueWindowDC owner = UniqueWindowDC::Client(nullptr);
+    const HDC screen = owner.get();
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     LOGFONTW lf = {};
     lf.lfHeight = -(dpi * tenths / 720);
@@ -74,8 +75,6 @@ Metrics ScreenMetrics(int tenths) {
     TEXTMETRICW tm = {};
     GetTextMetricsW(screen, &tm);
     SelectObject(screen, old);
-    font.reset();
-    ReleaseDC(nullptr, screen);
     return {lf.lfHeight, tm.tmHeight, tm.tmAveCharWidth};
 }
 

@@ -46,13 +46,11 @@ LONG TitleTextWidth(const std::wstring& text) {
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lf.lfHeight = 100;
     UniqueGdi<HFONT> font(CreateFontIndirectW(&lf));
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, font.get());
+    const UniqueWindowDC screen = UniqueWindowDC::Client(nullptr);
+    HGDIOBJ old = SelectObject(screen.get(), font.get());
     SIZE size = {};
-    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    font.reset();
+    GetTextExtentPoint32W(screen.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(screen.get(), old);
     return size.cx;
 }
 

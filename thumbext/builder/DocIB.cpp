@@ -27,7 +27,7 @@
 #include "thumbext/picture/BoundedCache.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/builder/ColorHSV.h"
-#include "thumbext/infotip/DocHead.h"
+#include "thumbext/document/DocHead.h"
 #include "thumbext/document/DocKind.h"
 #include "thumbext/picture/ExtSettings.h"
 #include "thumbext/picture/MetaFile.h"
@@ -344,10 +344,8 @@ HBITMAP DocIB::GetBitmap(const SIZE* size) {
 
         if (drawIcon != 0) {
             const int side = IconSideFor(width < height ? width : height);
-            if (HICON icon = GetFileIcon(side)) {
-                DrawIconEx(memory, 1, 1, icon, side, side, 0, nullptr, DI_NORMAL);
-                DestroyIcon(icon);
-            }
+            if (const UniqueIcon icon{GetFileIcon(side)})
+                DrawIconEx(memory, 1, 1, icon.get(), side, side, 0, nullptr, DI_NORMAL);
         }
     }
     LogMessage(OwnModulePath() + L"\t" + m_path);

@@ -16,7 +16,7 @@
 #include "foundation/Folders.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
-#include "thumbext/infotip/DocHead.h"
+#include "thumbext/document/DocHead.h"
 
 namespace {
 

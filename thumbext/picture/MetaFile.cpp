@@ -147,10 +147,9 @@ MetaFile::~MetaFile() {
 }
 
 void MetaFile::ReleaseRefDC() {
-    if (!m_bRefDCHeld) return;
-    if (m_dc.m_hAttribDC) ::ReleaseDC(m_pRefWnd ? m_pRefWnd->GetSafeHwnd() : nullptr, m_dc.m_hAttribDC);
+    if (!m_refDC) return;
     m_dc.SetAttribDC(nullptr);
-    m_bRefDCHeld = 0;
+    m_refDC.reset();
 }
 
 BOOL MetaFile::SetFileName(const CString& name) {
@@ -238,11 +237,9 @@ BOOL MetaFile::Create(CWnd* window, const RECT& rect, const CString& name) {
 
 CDC* MetaFile::GetRefDC() {
     if (!m_bCreated) return nullptr;
-    if (!m_dc.m_hAttribDC && m_pRefWnd && !m_bRefDCHeld) {
-        if (HDC h = ::GetDC(m_pRefWnd->GetSafeHwnd())) {
-            m_dc.SetAttribDC(h);
-            m_bRefDCHeld = 1;
-        }
+    if (!m_dc.m_hAttribDC && m_pRefWnd && !m_refDC) {
+        m_refDC = UniqueWindowDC::Client(m_pRefWnd->GetSafeHwnd());
+        if (m_refDC) m_dc.SetAttribDC(m_refDC.get());
     }
     return &m_dc;
 }
@@ -475,7 +472,7 @@ CString LoadWmfViaTemp(const CString& source) {
         if (got == 0) break;
         ok = fwrite(buf.data(), 1, got, out.get()) == got;
     }
-    ok = fclose(out.release()) == 0 && ok;
+    ok = CloseWritten(out) && ok;
     if (!ok) {
         CFile::Remove(target);
         return CString();

@@ -20,6 +20,7 @@
 #include "classlib/CString.h"
 #include "classlib/CWnd.h"
 #include "classlib/Geometry.h"
+#include "classlib/Handles.h"
 
 // The 22-byte head that precedes a placeable Windows metafile, as it lies in the file.
 #pragma pack(push, 2)
@@ -137,7 +138,8 @@ protected:
     CString m_strFileName;
     CWnd* m_pRefWnd = nullptr;  // not owned
     int m_bCreated = 0;
-    int m_bRefDCHeld = 0;
+    // The reference window's context while it is lent to the recording as its attribute context.
+    UniqueWindowDC m_refDC;
     CMetaFileDC m_dc;
     PlaceableHeader m_header{};
     CString m_strTempName;

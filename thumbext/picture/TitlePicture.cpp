@@ -8,6 +8,7 @@
 
 #include "classlib/AppCore.h"
 #include "classlib/Gdi.h"
+#include "classlib/Handles.h"
 #include "foundation/Folders.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
@@ -168,14 +169,14 @@ CString MakeFileIconEmf(const CString& filePath, BOOL small) {
     SHFILEINFOW info = {};
     const UINT flags = SHGFI_ICON | (small ? SHGFI_SMALLICON : 0u);
     if (!SHGetFileInfoW(filePath, 0, &info, sizeof info, flags) || !info.hIcon) return p.file;
+    const UniqueIcon icon(info.hIcon);
     const int side = small ? 16 : 32;
     CDC* dc = p.picture.CreateRecording(nullptr, CRect(0, 0, side, side), TRUE);
     bool drawn = false;
     if (dc) {
-        drawn = dc->DrawIcon(0, 0, info.hIcon) != FALSE;
+        drawn = dc->DrawIcon(0, 0, icon.get()) != FALSE;
         CloseOrDropPicture(p.picture, drawn);
     }
-    DestroyIcon(info.hIcon);
     return p.file;
 }
 

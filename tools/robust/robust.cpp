@@ -29,7 +29,7 @@
 #include "thumbext/builder/DocIB.h"
 #include "thumbext/document/BDocCSV_D.h"
 #include "thumbext/document/TextToEmf.h"
-#include "thumbext/infotip/DocHead.h"
+#include "thumbext/document/DocHead.h"
 #include "thumbext/infotip/InfoReports.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/picture/MetaFile.h"

@@ -32,10 +32,8 @@ bool SaveBmp(HBITMAP bmp, const std::wstring& path) {
     const DWORD stride = ((bm.bmWidth * 3 + 3) / 4) * 4;
     bih.biSizeImage = stride * bm.bmHeight;
     std::vector<BYTE> bits(bih.biSizeImage);
-    HDC dc = GetDC(nullptr);
-    int lines =
-        GetDIBits(dc, bmp, 0, bm.bmHeight, bits.data(), reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
+    const int lines = GetDIBits(UniqueWindowDC::Client(nullptr).get(), bmp, 0, bm.bmHeight, bits.data(),
+                                reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS);
     if (lines != bm.bmHeight) return false;
     BITMAPFILEHEADER bfh{};
     bfh.bfType = 0x4D42;

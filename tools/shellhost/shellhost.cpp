@@ -230,15 +230,13 @@ int Tip(const std::vector<std::wstring>& args) {
     Module module;
     ComPtr<IQueryInfo> info;
     if (int rc = OpenHandler(file, kQueryInfoIid, L"info-tip", IID_IQueryInfo, module, info)) return rc;
-    wchar_t* text = nullptr;
-    HRESULT hr = info->GetInfoTip(0, &text);
+    UniqueTaskMem<wchar_t> text;
+    HRESULT hr = info->GetInfoTip(0, text.put());
     if (hr != S_OK || !text) {
-        if (text) CoTaskMemFree(text);
         Print(L"shellhost: GetInfoTip answered " + HexResult(hr), stderr);
         return kFailed;
     }
-    Print(text);
-    CoTaskMemFree(text);
+    Print(text.get());
     return kOk;
 }
 

@@ -1,10 +1,11 @@
 // The info tip of a document: a content report when there is one, else the general lines.
+#include "thumbext/builder/DocIB.h"
+
 #include <cwctype>
 
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
-#include "thumbext/builder/DocIB.h"
 #include "thumbext/infotip/InfoReports.h"
 #include "thumbext/picture/ExtSettings.h"
 

@@ -1,4 +1,4 @@
-#include "thumbext/infotip/DocHead.h"
+#include "thumbext/document/DocHead.h"
 
 #include <algorithm>
 #include <memory>
