@@ -640,7 +640,7 @@ BOOL HttpDownload(const std::wstring& scheme, const std::wstring& address, const
                 break;
             }
         }
-        if (fclose(file.release()) != 0 && failure.empty()) failure = L"write error " + local;
+        if (!CloseWritten(file) && failure.empty()) failure = L"write error " + local;
     }
     exchange.reset();
     if (!failure.empty()) {
