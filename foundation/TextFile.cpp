@@ -297,16 +297,20 @@ std::vector<std::wstring> ReadLines(const wchar_t* path) {
 }
 
 BOOL WriteTextFileSjis(const wchar_t* path, const std::wstring& text) {
+    return WriteTextFileInCodePage(path, text, 932);
+}
+
+BOOL WriteTextFileInCodePage(const wchar_t* path, const std::wstring& text, UINT codePage) {
     const std::wstring t = CopyToWString(text.c_str());
     std::string bytes;
-    if (!ToCodePageExactly(932, t, bytes)) {
-        // Character by character, so that each one 932 cannot hold becomes exactly one '_'
-        // (a surrogate pair is one character).
+    if (!ToCodePageExactly(codePage, t, bytes)) {
+        // Character by character, so that each one the code page cannot hold becomes exactly
+        // one '_' (a surrogate pair is one character).
         bytes.clear();
         for (size_t i = 0; i < t.size();) {
             size_t len = (IS_HIGH_SURROGATE(t[i]) && i + 1 < t.size() && IS_LOW_SURROGATE(t[i + 1])) ? 2 : 1;
             std::string one;
-            if (ToCodePageExactly(932, t.substr(i, len), one))
+            if (ToCodePageExactly(codePage, t.substr(i, len), one))
                 bytes += one;
             else
                 bytes += '_';

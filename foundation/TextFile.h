@@ -37,6 +37,8 @@ std::wstring ReadTextFile(const wchar_t* path);
 std::vector<std::wstring> ReadLines(const wchar_t* path);
 // Characters code page 932 cannot hold become '_'.
 BOOL WriteTextFileSjis(const wchar_t* path, const std::wstring& text);
+// The same in another code page, without byte-order mark.
+BOOL WriteTextFileInCodePage(const wchar_t* path, const std::wstring& text, UINT codePage);
 BOOL WriteTextFileUtf16(const wchar_t* path, const std::wstring& text);
 BOOL WriteTextFileUtf8(const wchar_t* path, const std::wstring& text, BOOL withMark);
 

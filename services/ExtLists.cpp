@@ -50,7 +50,9 @@ CString HandlerKey(LPCWSTR e, const wchar_t* handler) {
 bool IsPlainExtension(LPCWSTR e) {
     if (!e || !*e) return false;
     const std::wstring s(e);
-    return s.find_first_of(L"\\/:") == std::wstring::npos && s.find(L"..") == std::wstring::npos;
+    // Dots alone name no extension: "." would make the key "..".
+    return s.find_first_of(L"\\/:") == std::wstring::npos && s.find(L"..") == std::wstring::npos &&
+           s.find_first_not_of(L'.') != std::wstring::npos;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ int ProbeExtensionHandlers(RollBackP& journal, LPCWSTR e);
 // on: writes our class id into both handler keys (creating them). Off: empties both, but only
 // when the thumbnail key holds our class id. Every write goes through the journal, so it is undone
 // unless the journal is committed. FALSE when nothing was written, when a write failed, or when e
-// is no plain extension (empty, or holding '\', '/', ':' or ".."): such a name would address
+// is no plain extension (empty, dots alone, or holding '\', '/', ':' or ".."): such a name would address
 // another key, and the empty one would claim every file without extension. When a write was
 // refused and failure is given, it receives the registry's error text of that write (it is left
 // alone otherwise).

@@ -97,7 +97,10 @@ protected:
     void AttachDisplay();
     // Takes a shown display away again: clears the pane or restores the caption.
     void DetachDisplay();
+    // Saves the main window's caption once, for the caption display to build on and restore.
+    void KeepCaption();
 
-    CString m_savedCaption;  // kept only when no status bar was found
+    CString m_savedCaption;  // kept only when no status bar was found (or when it was gone later)
+    bool m_captionKept = false;
     COLORREF m_color = 0x8000;
 };

@@ -60,10 +60,18 @@ void PeekQueue() {
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-HWND GetProgressStatusBar() { return g_statusBar.load(); }
+// A kept handle is given up once its window is gone: the number may come back for another window.
+HWND GetProgressStatusBar() {
+    HWND known = g_statusBar.load();
+    if (known && !::IsWindow(known)) {
+        g_statusBar.compare_exchange_strong(known, nullptr);
+        return g_statusBar.load();
+    }
+    return known;
+}
 
 HWND FindProgressStatusBar() {
-    if (HWND known = g_statusBar.load()) return known;
+    if (HWND known = GetProgressStatusBar()) return known;
     CWnd* main = MainWindowWithHandle();
     if (!main) return nullptr;
     HWND found = main->GetDescendantWindow(kProgressStatusBarId);
@@ -75,7 +83,15 @@ HWND FindProgressStatusBar() {
 
 void MessageMFC::AttachDisplay() {
     if (FindProgressStatusBar()) return;
-    if (CWnd* main = MainWindowWithHandle()) main->GetWindowText(m_savedCaption);
+    KeepCaption();
+}
+
+void MessageMFC::KeepCaption() {
+    if (m_captionKept) return;
+    if (CWnd* main = MainWindowWithHandle()) {
+        main->GetWindowText(m_savedCaption);
+        m_captionKept = true;
+    }
 }
 
 void MessageMFC::DetachDisplay() {
@@ -83,7 +99,9 @@ void MessageMFC::DetachDisplay() {
     // bring back, and saving it again now would keep the progress text in it.
     HWND bar = FindProgressStatusBar();
     if (!bar) {
-        if (CWnd* main = MainWindowWithHandle()) main->SetWindowText(m_savedCaption);
+        // Only a caption this reporter kept is put back: a reporter that began on a status bar
+        // which is gone since has nothing to restore.
+        if (CWnd* main = MainWindowWithHandle(); main && m_captionKept) main->SetWindowText(m_savedCaption);
         return;
     }
     if (!::IsWindow(bar)) return;
@@ -108,6 +126,9 @@ BOOL MessageMFC::Show() {
 BOOL MessageMFC::ShowInCaption() {
     CWnd* main = MainWindowWithHandle();
     if (!main) return FALSE;
+    // A reporter that began on a status bar which is gone since keeps the caption now, before it
+    // first writes into it.
+    KeepCaption();
     try {
         std::wstring bar(25, L'.');
         if (m_total != 0) {

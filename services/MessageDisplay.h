@@ -12,11 +12,11 @@ class CDC;
 // The class library's status-bar id.
 const int kProgressStatusBarId = 59393;
 
-// The status bar known to the process, or null. Once found it is kept for the rest of the
-// process.
+// The status bar known to the process, or null. Once found it is kept while it is a window; a
+// destroyed one is forgotten.
 HWND GetProgressStatusBar();
-// Looks the status bar up below the calling thread's main window when none is known yet, and
-// answers the one known afterwards (null when there is none).
+// Looks the status bar up below the calling thread's main window when none is known (or the known
+// one was destroyed), and answers the one known afterwards (null when there is none).
 HWND FindProgressStatusBar();
 
 // The progress pane's rectangle: pane 0's item rectangle, else the left three quarters of the

@@ -75,7 +75,32 @@ void LogRead(const wchar_t* what, const CString& store, LPCWSTR section, LPCWSTR
     LogMessage(line);
 }
 
+// A part of a refused write as the log shows it: line breaks visible, at most 200 characters.
+std::wstring LoggedPart(LPCWSTR text) {
+    if (!text) return L"(null)";
+    std::wstring out;
+    for (const wchar_t* p = text; *p && out.size() < 200; ++p) {
+        if (*p == L'\r')
+            out += L"\\r";
+        else if (*p == L'\n')
+            out += L"\\n";
+        else
+            out += *p;
+    }
+    return out;
+}
+
 }  // namespace
+
+BOOL IsStorableSetting(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
+    const bool bad = (section && wcspbrk(section, L"\r\n]")) || (key && wcspbrk(key, L"\r\n=")) ||
+                     (text && wcspbrk(text, L"\r\n"));
+    if (!bad) return TRUE;
+    LogMessage((L"Settings write refused (a line break, or ']' in a section or '=' in a key): [" +
+                LoggedPart(section) + L"] " + LoggedPart(key) + L" = " + LoggedPart(text))
+                   .c_str());
+    return FALSE;
+}
 
 _CriticalS_& ProfileStoreLock() {
     static _CriticalS_ lock;
@@ -272,7 +297,7 @@ CString Profile::GetStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
 }
 
 BOOL Profile::PutInt(LPCWSTR section, LPCWSTR key, int value) {
-    if (!section || !key) return FALSE;
+    if (!section || !key || !IsStorableSetting(section, key, nullptr)) return FALSE;
     ProfileLockGuard guard;
     const CString file = GetFileName();
     BOOL ok;
@@ -292,7 +317,7 @@ BOOL Profile::PutInt(LPCWSTR section, LPCWSTR key, int value) {
 }
 
 BOOL Profile::PutStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
-    if (!section || !key) return FALSE;
+    if (!section || !key || !IsStorableSetting(section, key, text)) return FALSE;
     ProfileLockGuard guard;
     const CString file = GetFileName();
     BOOL ok;

@@ -158,6 +158,13 @@ public:
     ProfileLockGuard& operator=(const ProfileLockGuard&) = delete;
 };
 
+// TRUE when an INI file keeps the write as one value: FALSE, with one line logged, when the
+// section, key or text holds CR or LF, the section holds ']' or the key holds '=' (the file would
+// take the rest for sections and keys of its own). Null parts are not looked at. The stores and
+// the journal ask before every write of a value into a store; texts that hold line breaks are
+// written escaped by their callers.
+BOOL IsStorableSetting(LPCWSTR section, LPCWSTR key, LPCWSTR text);
+
 // Defined with the INI store (ProfileINI): the full path of the INI file for a store name
 // (a name without '\' goes into the settings folder; ".ini" added unless present); prepares
 // the folder and converts an old file to UTF-16.

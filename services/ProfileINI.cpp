@@ -326,6 +326,8 @@ CString ProfileINI::ReadStrUpTo(LPCWSTR section, LPCWSTR key, LPCWSTR def, DWORD
 }
 
 BOOL ProfileINI::WriteStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
+    // A refused write leaves the file as it was, stamps included.
+    if (section && key && !IsStorableSetting(section, key, text)) return FALSE;
     StampWriteTime();
     if (!section || !key) return FALSE;
     if (text) PrepareUnicodeIniFile(m_strIniPath);

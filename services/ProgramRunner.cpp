@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "classlib/AppCore.h"
+#include "classlib/Handles.h"
 #include "foundation/DeleteList.h"
 #include "foundation/FileStat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "foundation/StrUtil.h"
 #include "foundation/TextFile.h"
+#include "services/DbgDump.h"
 #include "services/Message.h"
 #include "services/MessageBoxLog.h"
 #include "services/ShellCall.h"
@@ -73,11 +75,6 @@ bool IsBareName(const std::wstring& name) {
     return !name.empty() && name.find_first_of(L"\\/:") == std::wstring::npos;
 }
 
-bool HasSize(const std::wstring& path) {
-    F_Stat st(path.c_str());
-    return !st.Failed() && st.GetSize() > 0;
-}
-
 std::wstring DoublePercents(const std::wstring& line) {
     std::wstring out;
     out.reserve(line.size());
@@ -86,6 +83,57 @@ std::wstring DoublePercents(const std::wstring& line) {
         if (c == L'%') out += L'%';
     }
     return out;
+}
+
+// What QuoteArgument puts in front of an argument it cannot quote.
+const wchar_t kRefusedArgument = L'\0';
+
+// Batch file names are cut to this many characters.
+const size_t kBatchNameLength = 50;
+
+// A text for the log: NUL, CR and LF written as \0, \r and \n.
+std::wstring Visible(const std::wstring& text) {
+    std::wstring out;
+    for (wchar_t c : text) {
+        if (c == L'\0')
+            out += L"\\0";
+        else if (c == L'\r')
+            out += L"\\r";
+        else if (c == L'\n')
+            out += L"\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Starts the program with one quoted argument, hidden, its standard output and error written to
+// two new files; the process, or nothing when a file or the process cannot be made.
+UniqueHandle StartHidden(const std::wstring& program, const std::wstring& argument,
+                         const std::wstring& outPath, const std::wstring& errPath) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    UniqueFile out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out || !err) return UniqueHandle();
+    std::wstring line = L"\"" + program + L"\" \"" + argument + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    si.hStdInput = nullptr;
+    si.hStdOutput = out.get();
+    si.hStdError = err.get();
+    PROCESS_INFORMATION pi{};
+    // Without a console of its own: a console host made for the program would inherit the
+    // output files as well and may hold them after the program ended, so that the next lookup
+    // of the same name could not make its answer file afresh.
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                        nullptr, &si, &pi))
+        return UniqueHandle();
+    CloseHandle(pi.hThread);
+    return UniqueHandle(pi.hProcess);
 }
 
 }  // namespace
@@ -160,13 +208,19 @@ std::wstring FindProgramPath(const std::wstring& name) {
 }
 
 std::wstring QuoteArgument(const std::wstring& text) {
-    if (IsQuoted(text)) return text;
+    // The command processor knows no escape inside double quotes: a '"' in the text would end the
+    // quoting there and let the rest be read as commands, and a line break ends the line itself.
+    const bool wrapped = IsQuoted(text);
+    const std::wstring inner = wrapped ? text.substr(1, text.size() - 2) : text;
+    if (inner.find_first_of(L"\"\r\n") != std::wstring::npos) return std::wstring(1, kRefusedArgument) + text;
+    if (wrapped) return text;
     if (text.find_first_of(L", \t\r\n&|<>^()%") == std::wstring::npos) return text;
     return L"\"" + text + L"\"";
 }
 
 BOOL IsQuoted(const std::wstring& text) {
-    return text.size() >= 2 && text.front() == text.back() && (text.front() == L'"' || text.front() == L'\'');
+    // Only double quotes quote for the command processor; single quotes are ordinary characters.
+    return text.size() >= 2 && text.front() == L'"' && text.back() == L'"';
 }
 
 std::wstring BatchFilePath(const std::wstring& line) {
@@ -180,19 +234,33 @@ std::wstring BatchFilePath(const std::wstring& line) {
     // would read it as the start of a variable in the file's own path.
     for (wchar_t& c : name)
         if (c < 0x20 || (c && wcschr(L"\\/:*?\"<>|%", c))) c = L'_';
-    if (name.size() > 50) name.resize(50);
+    if (name.size() > kBatchNameLength) {
+        // A character outside the basic plane is two units; half of one is no character.
+        const bool splitsPair =
+            IS_HIGH_SURROGATE(name[kBatchNameLength - 1]) && IS_LOW_SURROGATE(name[kBatchNameLength]);
+        name.resize(splitsPair ? kBatchNameLength - 1 : kBatchNameLength);
+    }
     return folder + L"\\" + name + L".bat";
 }
 
 BOOL RunCommandLine(const std::wstring& line) {
+    // A line break would end the command there and start whatever follows as the next one; a
+    // NUL is what QuoteArgument gives for an argument it cannot quote.
+    if (line.find_first_of(std::wstring(L"\0\r\n", 3)) != std::wstring::npos) {
+        LogMessage((L"RunCommandLine: not run, the line holds a line break or an argument that cannot be "
+                    L"quoted: " +
+                    Visible(line))
+                       .c_str());
+        return FALSE;
+    }
     const std::wstring path = BatchFilePath(line);
-    // In a batch file a single '%' starts a variable, also between quotes.
-    WriteTextFileSjis(path.c_str(), DoublePercents(line) + L"\r\n");
+    // In a batch file a single '%' starts a variable, also between quotes. The command processor
+    // reads the file in the OEM code page.
+    if (!WriteTextFileInCodePage(path.c_str(), DoublePercents(line) + L"\r\n", GetOEMCP())) return FALSE;
     S_Exec exec;
     exec.SetFile(path.c_str());
     exec.SetShow(SW_HIDE);
-    exec.Execute();
-    return TRUE;
+    return exec.Execute();
 }
 
 std::wstring GetWhich(const std::wstring& name) {
@@ -201,29 +269,40 @@ std::wstring GetWhich(const std::wstring& name) {
     if (t.find_first_of(L"\\/") != std::wstring::npos && Exists(t)) return t;
 
     const std::wstring fn = GetFileNamePartWS(t);
+    // Quoted, the name stays one argument of where.exe only when it holds no double quote; and
+    // no command name holds a line break.
+    if (fn.find_first_of(L"\"\r\n") != std::wstring::npos) {
+        LogMessage((L"GetWhich: not asked, the name cannot be quoted: " + Visible(fn)).c_str());
+        return std::wstring();
+    }
+    const std::wstring system = SystemFolder();
+    if (system.empty()) return std::wstring();
     const std::wstring dated = GetDatedWorkFolder();
     const std::wstring answer = dated + fn + L".chk";
     const std::wstring error = dated + fn + L".err";
-    // An answer left by an earlier call must not be taken for this one's.
-    DeleteFileW(answer.c_str());
-    DeleteFileW(error.c_str());
-
-    // The System folder's where.exe by its full path: a "where" in the current folder never runs.
-    const std::wstring where = SystemFolder() + L"\\where.exe";
-    RunCommandLine(QuoteArgument(where) + L" " + QuoteArgument(fn) + L" >" + QuoteArgument(answer) + L" 2>" +
-                   QuoteArgument(error));
     static DelFF_E leftovers;
     leftovers.AddFile(answer);
     leftovers.AddFile(error);
     leftovers.AddFile(dated);
 
+    // The System folder's where.exe by its full path (a "where" in the current folder never
+    // runs), started directly: no command processor reads the name or the paths, so they reach
+    // it whatever they hold and whatever the code pages.
+    UniqueHandle process = StartHidden(system + L"\\where.exe", fn, answer, error);
+    if (!process) return std::wstring();
+    bool ended = false;
     {
         MessageMFC progress(L"get_which ...", 100);
-        for (int i = 0; i < 100; ++i) {
-            if (HasSize(answer) || HasSize(error)) break;
-            Sleep(100);
-            progress.Step();
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = WaitForSingleObject(process.get(), 100) == WAIT_OBJECT_0;
+            if (!ended) progress.Step();
         }
+    }
+    if (!ended) {
+        // An answer still being written is no answer.
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+        return std::wstring();
     }
     const std::vector<std::wstring> lines = ReadLines(answer.c_str());
     return lines.empty() ? std::wstring() : TrimWS(lines.front());

@@ -1,8 +1,8 @@
 // Starting programs, documents and URLs through the shell, and the command processor's help:
 // S_Exec starts one thing and tells the user in an English box when the shell refuses;
 // FindProgramPath finds a bare program name in the usual program folders; GetWhich asks the
-// System folder's "where" for a command's path; RunCommandLine runs a command line hidden from a
-// batch file of the work folder.
+// System folder's where.exe for a command's path; RunCommandLine runs a command line hidden from
+// a batch file of the work folder.
 #pragma once
 
 #include <windows.h>
@@ -52,18 +52,27 @@ private:
 std::wstring FindProgramPath(const std::wstring& name);
 
 // The full path of a command as the System folder's where.exe reports it; the empty text when
-// it finds none or gives no answer within 10 seconds. A name with a folder part that exists is
-// its own answer.
+// it finds none, when it has not ended within 10 seconds, or when the name holds a double quote
+// or a line break (logged; where.exe is not started). A name with a folder part that exists is
+// its own answer. where.exe is started directly, its output going to an answer file of the dated
+// work folder that is read once it has ended.
 std::wstring GetWhich(const std::wstring& name);
 
-// Writes the line into its batch file (every '%' doubled, code page 932) and starts the file
-// hidden; nothing waits for it. TRUE.
+// Writes the line into its batch file (every '%' doubled, in the OEM code page, in which the
+// command processor reads it; a character that code page lacks becomes '_') and starts the file
+// hidden; nothing waits for it. FALSE, with no file written and one line logged, for a line
+// holding CR, LF or an argument that QuoteArgument refused; FALSE too when the file cannot be
+// written or started.
 BOOL RunCommandLine(const std::wstring& line);
 // The batch file of a command line: the dated "cmd_bat" work folder, then the line's first 50
-// characters with every character a file name cannot hold (and '%') made '_', then ".bat".
+// characters (49 where the 50th would split a surrogate pair) with every character a file name
+// cannot hold (and '%') made '_', then ".bat".
 std::wstring BatchFilePath(const std::wstring& line);
-// The text between double quotes when it holds a blank, TAB, CR, LF, ',' or one of the command
-// processor's characters & | < > ^ ( ) % and is not quoted already.
+// The text between double quotes when it holds a blank, TAB, ',' or one of the command
+// processor's characters & | < > ^ ( ) % and is not quoted already. A text that no quoting keeps
+// one argument (a double quote inside it, CR or LF) comes back with a NUL in front, which no
+// command line may hold: RunCommandLine refuses a line built with it.
 std::wstring QuoteArgument(const std::wstring& text);
-// At least two characters, the first equal to the last, and that one '"' or '\''.
+// At least two characters, the first and the last a double quote (the command processor does not
+// take single quotes for quoting).
 BOOL IsQuoted(const std::wstring& text);

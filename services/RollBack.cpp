@@ -131,6 +131,8 @@ RollBackPrior RollBackP::CaptureStoreValue(LPCWSTR section, LPCWSTR key) {
 }
 
 BOOL RollBackP::WriteInt(LPCWSTR section, LPCWSTR key, int value) {
+    // Refused before it is journalled: an undo must not touch what was never written.
+    if (!IsStorableSetting(section, key, nullptr)) return FALSE;
     if (section && key && FindProfileRecord(m_aIntJournal, section, key).GetSection().IsEmpty()) {
         try {
             const int old = Profile::GetInt(section, key, value);
@@ -148,6 +150,7 @@ BOOL RollBackP::WriteInt(LPCWSTR section, LPCWSTR key, int value) {
 }
 
 BOOL RollBackP::WriteStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
+    if (!IsStorableSetting(section, key, text)) return FALSE;
     if (section && key && FindProfileRecord(m_aStrJournal, section, key).GetSection().IsEmpty()) {
         try {
             RollBack1 record(nullptr, section, key, 0, Profile::GetStr(section, key, L""));

@@ -13,9 +13,13 @@
 
 namespace {
 
+// The entries of a stored list; an entry of dots alone is no extension and is left out (it would
+// otherwise be written back at OK).
 void SplitList(const CString& listText, CStringArray& out) {
     out.RemoveAll();
     SplitByString(listText, out, L"\r\n");
+    for (INT_PTR i = out.GetSize() - 1; i >= 0; --i)
+        if (!out[i].IsEmpty() && out[i].SpanIncluding(L".") == out[i]) out.RemoveAt(i);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ void GetAllExtensions(CStringArray& out) {
 
 BOOL IsListableExtension(const CString& e) {
     if (e.IsEmpty() || e.Find(L"..") >= 0) return FALSE;
+    // "." would be listed as an extension and its handler keys written below "..".
+    if (e.SpanIncluding(L".") == e) return FALSE;
     for (int i = 0; i < e.GetLength(); ++i) {
         const wchar_t c = e[i];
         if (c < 0x20 || c == 0x7F || wcschr(L"\\/:*?\"<>|", c)) return FALSE;

@@ -18,9 +18,10 @@
 // The merged list of the three extension lists (CSV kinds, text kinds, other kinds), each entry
 // once at the place of its first appearance, in stored order.
 void GetAllExtensions(CStringArray& out);
-// An entry that may become a row: not empty, no path or wildcard character (\ / : * ? " < > |),
-// no control character and no "..". Any other name would address another registry key or a file
-// outside the temporary folder, and the empty one would claim every file without extension.
+// An entry that may become a row: not empty, not dots alone, no path or wildcard character
+// (\ / : * ? " < > |), no control character and no "..". Any other name would address another
+// registry key or a file outside the temporary folder, and the empty one would claim every file
+// without extension.
 BOOL IsListableExtension(const CString& e);
 // A row's text: a blank, the extension padded with blanks to 8 characters and cut to 8, a blank
 // and the type name.

@@ -268,8 +268,9 @@ TEST_F(HandlerKeysTest, WriterRefusesNamesThatAreNoPlainExtension) {
     const std::wstring colon = m_ext + L":s";
     const std::wstring dots = m_ext + L"..x";
     const std::wstring up = L"..\\" + m_ext;
-    const wchar_t* names[] = {nullptr,       L"",          sep.c_str(), slash.c_str(),
-                              colon.c_str(), dots.c_str(), up.c_str(),  L".."};
+    // Dots alone: "." would make the key "..".
+    const wchar_t* names[] = {nullptr,      L"",        sep.c_str(), slash.c_str(), colon.c_str(),
+                              dots.c_str(), up.c_str(), L"..",       L".",          L"..."};
     for (const wchar_t* name : names) {
         SCOPED_TRACE(name ? std::string(name, name + wcslen(name)) : std::string("(null)"));
         for (BOOL on : {TRUE, FALSE}) {
@@ -279,6 +280,7 @@ TEST_F(HandlerKeysTest, WriterRefusesNamesThatAreNoPlainExtension) {
         }
     }
     EXPECT_FALSE(RegKeyExists(L"Software\\Classes\\." + m_ext));
+    EXPECT_FALSE(RegKeyExists(L"Software\\Classes\\..\\ShellEx"));
 }
 
 // A registry write that fails is reported: a volatile key cannot hold the lasting ShellEx key.

@@ -2,8 +2,9 @@
 // test-timeout: 180
 // The two displays of progress reporters on real windows: the caption of a main window without
 // status bar (with the edge cases of counting and throttling as the caption shows them), and the
-// first pane of a status bar. The status bar is found once and kept for the process, so each
-// status-bar case runs in a child copy of this program.
+// first pane of a status bar, also one destroyed while the program runs. The status bar is found
+// once and kept for the process while it is a window, so each status-bar case runs in a child copy
+// of this program.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -228,6 +229,7 @@ int RunChild(const wchar_t* kind) {
 
 TEST(ProgressStatusBar, RealStatusBar) { EXPECT_EQ(RunChild(L"statusbar"), 0); }
 TEST(ProgressStatusBar, WindowWithoutPanes) { EXPECT_EQ(RunChild(L"plain"), 0); }
+TEST(ProgressStatusBar, DestroyedStatusBar) { EXPECT_EQ(RunChild(L"destroyed"), 0); }
 
 class ProgressStatusBarChild : public ::testing::Test {
 protected:
@@ -298,6 +300,56 @@ TEST_F(ProgressStatusBarChild, ClientAreaWithoutPanes) {
         EXPECT_FALSE(Greenish(PixelOf(w.child, row.outside.x, row.outside.y)));
         EXPECT_FALSE(Greenish(PixelOf(w.child, 330, 11)));  // beyond the pane
     }
+}
+
+// A status bar destroyed while the program runs is forgotten: the caption takes the progress
+// (also for a reporter that began on the bar), and a new bar with the id is found.
+TEST_F(ProgressStatusBarChild, DestroyedBarIsForgotten) {
+    if (m_kind != L"destroyed") GTEST_SKIP();
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    MainWindowApp w(L"Main Caption", STATUSCLASSNAMEW);
+    ASSERT_NE(w.child, nullptr);
+    {
+        MessageMFC r(L"一", 100);
+        EXPECT_EQ(GetProgressStatusBar(), w.child);
+        PassThrottle();
+        EXPECT_TRUE(r.SetPos(50));
+        EXPECT_EQ(PaneText(w.child), L"一  ( 50 / 100 )  ");
+
+        // Gone under a living reporter: its next display goes to the caption, which comes back
+        // when it dies.
+        ASSERT_TRUE(DestroyWindow(w.child));
+        EXPECT_EQ(GetProgressStatusBar(), nullptr);
+        PassThrottle();
+        EXPECT_TRUE(r.SetPos(75));
+        EXPECT_EQ(w.Caption(), L"Main Caption    一  ( 75 / 100 )  ******************.......  ");
+    }
+    EXPECT_EQ(w.Caption(), L"Main Caption");
+    {
+        MessageMFC r(L"二", 100);
+        EXPECT_EQ(GetProgressStatusBar(), nullptr);
+        PassThrottle();
+        EXPECT_TRUE(r.SetPos(50));
+        EXPECT_EQ(w.Caption(), L"Main Caption    二  ( 50 / 100 )  ************.............  ");
+    }
+    EXPECT_EQ(w.Caption(), L"Main Caption");
+
+    // A new status bar with the id.
+    HWND bar =
+        CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 200, 400, 24, w.main.m_hWnd,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressStatusBarId)),
+                        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(bar, nullptr);
+    {
+        MessageMFC r(L"三", 100);
+        EXPECT_EQ(GetProgressStatusBar(), bar);
+        PassThrottle();
+        EXPECT_TRUE(r.SetPos(50));
+        EXPECT_EQ(PaneText(bar), L"三  ( 50 / 100 )  ");
+        EXPECT_EQ(w.Caption(), L"Main Caption");
+    }
+    EXPECT_EQ(PaneText(bar), L"");
 }
 
 }  // namespace

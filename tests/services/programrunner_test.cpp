@@ -1,9 +1,12 @@
 // test-link: velcore variant_locks_flag
 // The program runner: the error box of a refused start (through a recorded shell call), the
-// program locator, quoting, batch file names, and the command locator against the test prefix's
-// fake where.exe (Wine's own prints nothing), also from a temporary folder whose path holds a
-// blank and '&'.
-// test-timeout: 300
+// program locator, quoting, batch file names, hostile arguments run end to end through the
+// command processor and through the command locator against the test prefix's fake where.exe
+// (Wine's own prints nothing), also from temporary folders whose paths hold a blank and '&' or
+// characters of no single code page. Batch files are written in the OEM code page, so the suite
+// runs under both.
+// test-timeout: 400
+// test-code-pages: both
 // test-serial              (its error boxes are read back from the shared hourly debug log)
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -230,8 +233,6 @@ TEST(ProgramRunner, QuoteArgumentAndIsQuoted) {
         {L"a b", L"\"a b\""},
         {L"a,b", L"\"a,b\""},
         {L"a\tb", L"\"a\tb\""},
-        {L"a\rb", L"\"a\rb\""},
-        {L"a\nb", L"\"a\nb\""},
         {L"C:\\x&calc", L"\"C:\\x&calc\""},
         {L"a|b", L"\"a|b\""},
         {L"a<b", L"\"a<b\""},
@@ -242,19 +243,27 @@ TEST(ProgramRunner, QuoteArgumentAndIsQuoted) {
         {L"x)", L"\"x)\""},
         {L"100%", L"\"100%\""},
         {L"\"a b\"", L"\"a b\""},
-        {L"'a b'", L"'a b'"},
-        {L"\"a b", L"\"\"a b\""},
+        {L"\"\"", L"\"\""},
+        // Single quotes quote nothing for the command processor.
+        {L"'a b'", L"\"'a b'\""},
         {L"'a&b", L"\"'a&b\""},
     };
     for (const auto& c : quote) EXPECT_EQ(std::wstring(c.out), QuoteArgument(c.in)) << c.in;
+
+    // No quoting keeps these one argument: they come back marked with a NUL in front.
+    const wchar_t* const unquotable[] = {
+        L"\"",   L"\"a b",      L"a\"b", L"\"a\" & x & \"b\"", L"\"a\"\"", L"a\rb",
+        L"a\nb", L"\"a\r\nb\"", L"\r",   L"plain\n",
+    };
+    for (const wchar_t* in : unquotable) EXPECT_EQ(std::wstring(1, L'\0') + in, QuoteArgument(in)) << in;
 
     const struct {
         const wchar_t* in;
         BOOL quoted;
     } isQuoted[] = {
-        {L"", FALSE},     {L"\"", FALSE},   {L"'", FALSE},    {L"\"\"", TRUE},
-        {L"''", TRUE},    {L"\"a\"", TRUE}, {L"'a b'", TRUE}, {L"\"a'", FALSE},
-        {L"'a\"", FALSE}, {L"aa", FALSE},   {L"\"a", FALSE},  {L"a\"", FALSE},
+        {L"", FALSE},     {L"\"", FALSE},   {L"'", FALSE},     {L"\"\"", TRUE},
+        {L"''", FALSE},   {L"\"a\"", TRUE}, {L"'a b'", FALSE}, {L"\"a'", FALSE},
+        {L"'a\"", FALSE}, {L"aa", FALSE},   {L"\"a", FALSE},   {L"a\"", FALSE},
     };
     for (const auto& c : isQuoted) EXPECT_EQ(c.quoted, IsQuoted(c.in)) << c.in;
 }
@@ -275,6 +284,9 @@ TEST(ProgramRunner, BatchFileNamesHoldOnlyFileNameCharacters) {
         {L"x*y?z|w", L"x_y_z_w"},
         {L"echo 5%OS%", L"echo_5_OS_"},
         {std::wstring(60, L'x'), std::wstring(50, L'x')},
+        // A character outside the basic plane is not cut in half.
+        {std::wstring(49, L'x') + L"\U0001F600yy", std::wstring(49, L'x')},
+        {std::wstring(48, L'x') + L"\U0001F600yy", std::wstring(48, L'x') + L"\U0001F600"},
     };
     for (const auto& c : exact) EXPECT_EQ(folder + L"\\" + c.name + L".bat", BatchFilePath(c.line)) << c.line;
 
@@ -345,15 +357,18 @@ protected:
         m_log = std::make_unique<EnvOverride>(L"VEL_FAKE_WHERE_LOG", m_scratch / L"where.log");
     }
 
-    // How often the fake ran.
-    int Runs() const {
+    // The command lines of the fake's runs.
+    std::vector<std::wstring> RunLines() const {
         const std::vector<BYTE> bytes = ScratchDir::Read(m_scratch / L"where.log");
-        if (bytes.size() == 2 && bytes[0] == 0xDE && bytes[1] == 0xAD) return 0;
+        if (bytes.size() == 2 && bytes[0] == 0xDE && bytes[1] == 0xAD) return {};
         const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
-        int n = 0;
-        for (wchar_t c : text) n += c == L'\n';
-        return n;
+        std::vector<std::wstring> lines;
+        for (size_t start = 0, end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
     }
+    // How often the fake ran.
+    int Runs() const { return static_cast<int>(RunLines().size()); }
 
     ScratchDir m_scratch{L"which"};
     const std::wstring m_bin = m_scratch / L"bin";
@@ -393,7 +408,8 @@ TEST_F(FakeWhere, TwiceTheSameDayGivesTheFreshAnswer) {
 }
 
 TEST_F(FakeWhere, ATemporaryFolderWithABlankAndAnAmpersand) {
-    // Unquoted, the '&' would start "velstray", a command on the PATH that leaves a file.
+    // Through a command processor, unquoted, the '&' would start "velstray", a command on the
+    // PATH that leaves a file.
     const std::wstring odd = m_scratch / L"t b&velstray x";
     ASSERT_TRUE(CreateDirectoryW(odd.c_str(), nullptr));
     const std::wstring strayMark = m_scratch / L"stray.txt";
@@ -407,20 +423,148 @@ TEST_F(FakeWhere, ATemporaryFolderWithABlankAndAnAmpersand) {
     ASSERT_EQ(odd + L"\\", dated.substr(0, odd.size() + 1)) << dated;
 
     EXPECT_EQ(probe, GetWhich(L"velprobe3.exe"));
-    EXPECT_EQ(1, Runs());
-
-    // The batch file holds the one line, with the paths quoted.
-    const std::wstring line = QuoteArgument(SystemFolder() + L"\\where.exe") + L" velprobe3.exe >\"" + dated +
-                              L"velprobe3.exe.chk\" 2>\"" + dated + L"velprobe3.exe.err\"";
-    const std::wstring batch = BatchFilePath(line);
-    ASSERT_EQ(odd + L"\\", batch.substr(0, odd.size() + 1));
-    const std::wstring written = line + L"\r\n";
-    EXPECT_EQ(std::vector<BYTE>(written.begin(), written.end()), ScratchDir::Read(batch));
+    // where.exe itself was started, by its full path, with the name as one quoted argument.
+    EXPECT_EQ((std::vector<std::wstring>{L"\"" + SystemFolder() + L"\\where.exe\" \"velprobe3.exe\""}),
+              RunLines());
+    EXPECT_TRUE(IsFile(dated + L"velprobe3.exe.chk"));
 
     // Give a stray command the time to run before looking for its mark.
     Sleep(1500);
     EXPECT_FALSE(IsFile(strayMark));
     EXPECT_EQ(1, Runs());
+}
+
+TEST_F(FakeWhere, ATemporaryFolderNamedOutsideTheCodePages) {
+    // No code page of a Japanese or a Western system holds all of these; the old road through a
+    // batch file lost them and waited out its time.
+    const std::wstring odd = m_scratch / L"café ЖИ 中文 Ångström";
+    ASSERT_TRUE(CreateDirectoryW(odd.c_str(), nullptr));
+    const std::wstring probe = m_bin + L"\\velprobe4.exe";
+    ScratchDir::Write(probe, std::string("x"));
+
+    EnvOverride tmp(L"TMP", odd), temp(L"TEMP", odd);
+    const std::wstring dated = GetDatedWorkFolder();
+    ASSERT_EQ(odd + L"\\", dated.substr(0, odd.size() + 1)) << dated;
+
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(probe, GetWhich(L"velprobe4.exe"));
+    EXPECT_EQ(std::wstring(), GetWhich(L"vel_nowhere_either"));
+    EXPECT_LT(GetTickCount64() - start, 9000u) << "answered, not waited out";
+    EXPECT_EQ(2, Runs());
+    EXPECT_TRUE(IsFile(dated + L"velprobe4.exe.chk"));
+    EXPECT_TRUE(IsFile(dated + L"vel_nowhere_either.err"));
+}
+
+namespace {
+
+// A harmless command on the PATH that leaves a mark when it runs, and texts that try to run it.
+struct Payload {
+    const char* what;
+    std::wstring text;
+    bool refused;  // no quoting keeps it one argument
+};
+
+// A mark for the log that the command processor reads as a plain word.
+std::wstring PlainMark(const wchar_t* tag) {
+    const std::wstring m = logfiles::UniqueMark(tag);
+    return m.substr(1, m.size() - 2);
+}
+
+std::vector<Payload> Payloads() {
+    return {
+        {"double quote inside", L"a\" & velmark & \"b", true},
+        {"wrapped in double quotes, more inside", L"\"a\" & velmark & \"b\"", true},
+        {"double quote at the end", L"a & velmark\"", true},
+        {"CR LF", L"a\r\nvelmark", true},
+        {"lone LF", L"a\nvelmark", true},
+        {"lone CR", L"a\rvelmark", true},
+        {"wrapped in single quotes", L"'a & velmark & b'", false},
+        {"ampersand", L"a & velmark", false},
+        {"pipe", L"a | velmark", false},
+        {"redirections", L"a < b > velmark", false},
+        {"caret", L"a ^& velmark", false},
+        {"trailing caret", L"a & velmark ^", false},
+        {"brackets", L"(a) & (velmark)", false},
+        {"percent signs", L"%PATH% & %velmark%", false},
+        {"exclamation marks", L"!a! & velmark", false},
+        {"TAB", L"a\t& velmark", false},
+    };
+}
+
+}  // namespace
+
+TEST_F(FakeWhere, HostileArgumentsNeverRunAnotherCommand) {
+    const std::wstring mark = m_scratch / L"mark.txt";
+    ScratchDir::Write(m_bin + L"\\velmark.bat",
+                      "echo ran>\"" + std::string(mark.begin(), mark.end()) + "\"\r\n");
+    const std::wstring hour = logfiles::HourFileName();
+
+    // Through the command processor: echo gets the payload as one argument and prints it as it
+    // was written, quotes included; a payload that cannot be quoted writes no batch file at all.
+    std::vector<std::pair<std::wstring, std::wstring>> echoed;  // output file, expected text
+    int n = 0;
+    for (const Payload& p : Payloads()) {
+        SCOPED_TRACE(p.what);
+        const std::wstring tag = PlainMark(L"payload");
+        const std::wstring out = m_scratch / (L"out" + std::to_wstring(++n) + L".txt");
+        const std::wstring line = L"echo " + QuoteArgument(p.text) + L" " + tag + L">" + QuoteArgument(out);
+        DeleteFileW(BatchFilePath(line).c_str());
+        const BOOL ran = RunCommandLine(line);
+        if (p.refused) {
+            EXPECT_FALSE(ran);
+            EXPECT_FALSE(IsFile(BatchFilePath(line)));
+            EXPECT_EQ(1u, logfiles::LinesWith(tag, {hour, logfiles::HourFileName()}).size());
+        } else {
+            EXPECT_TRUE(ran);
+            echoed.emplace_back(out, L"\"" + p.text + L"\" " + tag + L"\r\n");
+        }
+    }
+    for (const auto& [out, want] : echoed) {
+        for (int i = 0; i < 100 && ScratchDir::Read(out).size() < want.size(); ++i) Sleep(100);
+        const std::vector<BYTE> got = ScratchDir::Read(out);
+        EXPECT_EQ(std::string(want.begin(), want.end()), std::string(got.begin(), got.end())) << out;
+    }
+
+    // Through the command locator: the name goes to where.exe whole or not at all.
+    for (const Payload& p : Payloads()) {
+        SCOPED_TRACE(p.what);
+        const std::wstring tag = PlainMark(L"which");
+        const int before = Runs();
+        EXPECT_EQ(std::wstring(), GetWhich(p.text + tag));
+        if (p.refused) {
+            EXPECT_EQ(before, Runs()) << "where.exe was not started";
+            EXPECT_EQ(1u, logfiles::LinesWith(tag, {hour, logfiles::HourFileName()}).size());
+        }
+    }
+
+    // Give a command that slipped through the time to run before looking for its mark.
+    Sleep(1500);
+    EXPECT_FALSE(IsFile(mark));
+
+    // The marker command itself runs and leaves its mark when it is asked for.
+    ASSERT_TRUE(RunCommandLine(L"velmark"));
+    for (int i = 0; i < 100 && !IsFile(mark); ++i) Sleep(100);
+    EXPECT_TRUE(IsFile(mark));
+}
+
+TEST(ProgramRunner, BatchLinesAreWrittenInTheOemCodePage) {
+    // A folder named with a character of the OEM code page that is not ASCII: the command
+    // processor reads the line in that code page and so finds the folder.
+    const std::wstring name = GetOEMCP() == 932 ? L"日本" : L"café";
+    ScratchDir dir(L"oem");
+    const std::wstring folder = dir / name;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring out = folder + L"\\out.txt";
+    const std::wstring line = L"echo oem>" + QuoteArgument(out);
+    ASSERT_TRUE(RunCommandLine(line));
+    for (int i = 0; i < 100 && ScratchDir::Read(out).size() < 3; ++i) Sleep(100);
+    const std::vector<BYTE> got = ScratchDir::Read(out);
+    EXPECT_EQ("oem", std::string(got.begin(), got.end()).substr(0, 3));
+    // A character the code page lacks becomes '_'.
+    const std::wstring foreign = L"echo \u0915";
+    ASSERT_TRUE(RunCommandLine(foreign));
+    const std::vector<BYTE> batch = ScratchDir::Read(BatchFilePath(foreign));
+    EXPECT_EQ("echo _\r\n", std::string(batch.begin(), batch.end()));
 }
 
 TEST(ProgramRunner, PercentSignsReachTheCommandAsWritten) {

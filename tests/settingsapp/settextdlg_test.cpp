@@ -77,6 +77,18 @@ TEST_F(SetTExtDlgTest, OkWithoutChangesWritesEachListSortedWithoutRepeats) {
     EXPECT_EQ(L"stl\\r\\ntga\\r\\n", Stored(L"File_ShellExt"));
 }
 
+TEST_F(SetTExtDlgTest, EntriesOfDotsAloneAreNoRowsAndAreNotWrittenBack) {
+    WriteLists(L"csv\r\n.\r\n", L".\r\ntxt\r\n...\r\n", L"..\r\ntga\r\n");
+    ListSession s;
+    EXPECT_EQ((std::vector<std::wstring>{L"csv"}), s.Rows(IDC_LIST_CSV));
+    EXPECT_EQ((std::vector<std::wstring>{L"txt"}), s.Rows(IDC_LIST_TEXT));
+    EXPECT_EQ((std::vector<std::wstring>{L"tga"}), s.Rows(IDC_LIST_OTHER));
+    ASSERT_TRUE(Click(s.hwnd(), IDOK));
+    EXPECT_EQ(L"csv\\r\\n", Stored(L"File_C_SV_Ext"));
+    EXPECT_EQ(L"txt\\r\\n", Stored(L"File_Text_Ext"));
+    EXPECT_EQ(L"tga\\r\\n", Stored(L"File_ShellExt"));
+}
+
 TEST_F(SetTExtDlgTest, DroppedFilesPutTheirExtensionsAtTheTopOfTheOtherKinds) {
     WriteLists(L"csv\r\n", L"txt\r\n", L"tga\r\nstl\r\n");
     ListSession s;
@@ -158,6 +170,9 @@ TEST(SetTExtDlgRules, ListTextsAndDroppedExtensions) {
     EXPECT_EQ(CString(L"csv"), DroppedFileExtension(L"C:\\Data\\Table.CSV"));
     EXPECT_EQ(CString(L"gz"), DroppedFileExtension(L"C:\\a.b\\x.tar.GZ"));
     EXPECT_EQ(CString(L""), DroppedFileExtension(L"C:\\a.b\\README"));
+    // No dropped name gives an extension of dots alone.
+    for (const wchar_t* path : {L"C:\\a\\x..", L"C:\\a\\...", L"C:\\a\\.", L"C:\\a\\x.y.."})
+        EXPECT_EQ(CString(L""), DroppedFileExtension(path)) << path;
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST_F(TorumiDlgTest, TheProbesCompareTheDllPathExactlyAndSeeMachineWideRegistra
 
 TEST_F(TorumiDlgTest, RowsShowEachListableExtensionOnceCutToEightCharacters) {
     // zqb in two lists stands where its first list puts it; unsafe entries get no row.
-    WriteLists(L"zqa\r\nzqb\r\n\r\n..\r\n", L"zqb\r\nabcdefghi\r\na/b\r\nc\\d\r\nx:y\r\n",
+    WriteLists(L"zqa\r\nzqb\r\n\r\n..\r\n.\r\n", L"zqb\r\nabcdefghi\r\na/b\r\nc\\d\r\nx:y\r\n",
                L"q*\r\nq?\r\nq\"\r\nq<\r\nq>\r\nq|\r\nt\tb\r\nzqc\r\n");
     const std::wstring stored = initest::IniRead(ProductIni(), L"DocIB", L"File_C_SV_Ext");
     Session s;
@@ -244,7 +244,7 @@ TEST_F(TorumiDlgTest, RowsShowEachListableExtensionOnceCutToEightCharacters) {
     for (int i = 0; i < 4; ++i) s.dlg->m_extList.SetCheck(i, 1);
     ASSERT_TRUE(Click(s.hwnd(), IDC_REGISTER_CHECKED));
     EXPECT_EQ(SzState(kParvelleClassId), RegState(HandlerKey(L"abcdefghi", kThumbnailId), L""));
-    for (const wchar_t* bad : {L"", L"..", L"a", L"x", L"q", L"t"})
+    for (const wchar_t* bad : {L"", L".", L"..", L"a", L"x", L"q", L"t"})
         EXPECT_FALSE(RegKeyExists(std::wstring(L"Software\\Classes\\.") + bad + L"\\ShellEx")) << bad;
     s.Close(IDCANCEL);
     EXPECT_EQ(stored, initest::IniRead(ProductIni(), L"DocIB", L"File_C_SV_Ext"));
