@@ -156,5 +156,7 @@ add_library(test_extractor SHARED tests/viewer/extractor/TestExtractor.cpp
 set_target_properties(test_extractor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(test_extractor PRIVATE ole32 uuid gdi32)
 
-# The deliverables that scripts/build put into dist/: architectures and imported DLLs.
+# The deliverables that scripts/build put into dist/: architectures, imported DLLs, no debug
+# information; and the check refuses a deliverable that holds debug sections.
 add_test(NAME dist/imports COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-dist ${CMAKE_SOURCE_DIR}/dist)
+add_test(NAME dist/debug_refused COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/debug_refused.sh ${CMAKE_SOURCE_DIR}/dist)
