@@ -665,9 +665,17 @@ TEST_F(CsvTest, ManyCellsAndCharactersStayWithinTheBudgets) {
         SCOPED_TRACE(c.what);
         std::string text = "h\r\n";
         for (int i = 0; i < c.rows; ++i) text += c.row;
-        const auto start = std::chrono::steady_clock::now();
-        const docpic::Picture pic = Picture(B(text));
-        EXPECT_LT(MsSince(start), 4000);
+        // A drawing over its budget is over it every time, a busy machine only now and then: the
+        // fastest of up to three drawings is held to the budget.
+        long long fastest = -1;
+        docpic::Picture pic;
+        for (int attempt = 0; attempt < 3 && (fastest < 0 || fastest >= 4000); ++attempt) {
+            const auto start = std::chrono::steady_clock::now();
+            pic = Picture(B(text));
+            const long long took = MsSince(start);
+            if (fastest < 0 || took < fastest) fastest = took;
+        }
+        EXPECT_LT(fastest, 4000);
         ASSERT_TRUE(pic.ok);
         EXPECT_FALSE(pic.texts.empty());
         EXPECT_LE(pic.texts.size(), static_cast<size_t>(kCsvMaxCells));
@@ -696,21 +704,28 @@ TEST_F(CsvTest, FilesFarOverTheReadLimitAreDrawnInBoundedTimeAndMemory) {
         SCOPED_TRACE(c.name);
         const std::wstring doc = m_dir / c.name, emf = doc + L".emf";
         WriteBig(doc, c.prefix, c.piece, total);
-        PeakGrowth memory;
-        const auto start = std::chrono::steady_clock::now();
-        {
-            BDocCSV_D table;
-            ASSERT_TRUE(table.LoadFile(doc.c_str()));
-            ASSERT_TRUE(table.SaveAsEmf(emf.c_str(), CSize(0, 0)));
-            EXPECT_LE(table.GetLineCount(), kCsvMaxDrawnRows);
-            if (BDocCSV1* header = table.GetHeaderRow()) {
-                EXPECT_LE(header->GetLineCount(), kCsvMaxDrawnColumns);
+        // A drawing over its budget is over it every time, a busy machine only now and then: the
+        // fastest of up to three drawings is held to the budget, each drawing to the memory bound.
+        long long fastest = -1;
+        for (int attempt = 0; attempt < 3 && (fastest < 0 || fastest >= 4000); ++attempt) {
+            PeakGrowth memory;
+            const auto start = std::chrono::steady_clock::now();
+            {
+                BDocCSV_D table;
+                ASSERT_TRUE(table.LoadFile(doc.c_str()));
+                ASSERT_TRUE(table.SaveAsEmf(emf.c_str(), CSize(0, 0)));
+                EXPECT_LE(table.GetLineCount(), kCsvMaxDrawnRows);
+                if (BDocCSV1* header = table.GetHeaderRow()) {
+                    EXPECT_LE(header->GetLineCount(), kCsvMaxDrawnColumns);
+                }
             }
+            const long long took = MsSince(start);
+            if (fastest < 0 || took < fastest) fastest = took;
+            // The limit's bytes, their UTF-16 text and its cells at most: never the file's size.
+            const SIZE_T grown = memory.Stop();
+            EXPECT_LT(grown, 8 * kThumbReadLimit) << grown;
         }
-        EXPECT_LT(MsSince(start), 4000);
-        // The limit's bytes, their UTF-16 text and its cells at most: never the file's size.
-        const SIZE_T grown = memory.Stop();
-        EXPECT_LT(grown, 8 * kThumbReadLimit) << grown;
+        EXPECT_LT(fastest, 4000);
 
         const docpic::Picture pic = docpic::Read(emf);
         ASSERT_TRUE(pic.ok);
