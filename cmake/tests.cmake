@@ -2,7 +2,10 @@
 # test source. A test source may carry these marker lines:
 #   // test-link: LIB...        further libraries (variants, velthumb, ...)
 #   // test-code-pages: both    also run with LC_ALL=ja_JP.UTF-8 (ANSI code page 932)
-#   // test-serial              never run beside another test (shared registry keys etc.)
+#   // test-serial              never run beside another test in one Wine prefix (it changes what the
+#                               whole prefix reads: registry keys, the settings folder, the shared
+#                               log): runs in a prefix of its own, a copy of the run's template
+#                               (scripts/wine-run), beside the other tests
 #   // test-lock: NAME          never run beside another test naming NAME (the clipboard, say)
 #   // test-timeout: SECONDS
 #   // test-rc: FILE.rc...          resource scripts linked into the test program (its own
@@ -127,6 +130,9 @@ foreach(src ${VEL_TEST_SOURCES})
     else()
       list(APPEND env "LC_ALL=C.UTF-8")
     endif()
+    if(serial)
+      list(APPEND env "VEL_OWN_PREFIX=${tname}")
+    endif()
     if(pageserver)
       add_test(NAME ${tname} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-page-server ${CMAKE_SOURCE_DIR}/scripts/wine-run
                                      $<TARGET_FILE:${target}>)
@@ -135,9 +141,6 @@ foreach(src ${VEL_TEST_SOURCES})
     endif()
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    if(serial)
-      set_tests_properties(${tname} PROPERTIES RUN_SERIAL TRUE)
-    endif()
     if(locks)
       # A resource shared by the whole Wine prefix (the clipboard, say): tests naming it run one
       # at a time, the runs of one test under both code pages too.
@@ -153,5 +156,7 @@ add_library(test_extractor SHARED tests/viewer/extractor/TestExtractor.cpp
 set_target_properties(test_extractor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(test_extractor PRIVATE ole32 uuid gdi32)
 
-# The deliverables that scripts/build put into dist/: architectures and imported DLLs.
+# The deliverables that scripts/build put into dist/: architectures, imported DLLs, no debug
+# information; and the check refuses a deliverable that holds debug sections.
 add_test(NAME dist/imports COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-dist ${CMAKE_SOURCE_DIR}/dist)
+add_test(NAME dist/debug_refused COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/debug_refused.sh ${CMAKE_SOURCE_DIR}/dist)

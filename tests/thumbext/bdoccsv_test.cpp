@@ -665,10 +665,10 @@ TEST_F(CsvTest, ManyCellsAndCharactersStayWithinTheBudgets) {
         SCOPED_TRACE(c.what);
         std::string text = "h\r\n";
         for (int i = 0; i < c.rows; ++i) text += c.row;
-        // Over the budget every time is a fault; a busy machine's moment is not, so the
-        // drawing gets two more tries before the fastest is judged.
-        docpic::Picture pic;
+        // A drawing over its budget is over it every time, a busy machine only now and then: the
+        // fastest of up to three drawings is held to the budget.
         long long fastest = -1;
+        docpic::Picture pic;
         for (int attempt = 0; attempt < 3 && (fastest < 0 || fastest >= 4000); ++attempt) {
             const auto start = std::chrono::steady_clock::now();
             pic = Picture(B(text));
@@ -704,8 +704,8 @@ TEST_F(CsvTest, FilesFarOverTheReadLimitAreDrawnInBoundedTimeAndMemory) {
         SCOPED_TRACE(c.name);
         const std::wstring doc = m_dir / c.name, emf = doc + L".emf";
         WriteBig(doc, c.prefix, c.piece, total);
-        // As above, the time gets two more tries on a busy machine; the memory is judged on
-        // the first.
+        // A drawing over its budget is over it every time, a busy machine only now and then: the
+        // fastest of up to three drawings is held to the budget, each drawing to the memory bound.
         long long fastest = -1;
         for (int attempt = 0; attempt < 3 && (fastest < 0 || fastest >= 4000); ++attempt) {
             PeakGrowth memory;
@@ -723,9 +723,7 @@ TEST_F(CsvTest, FilesFarOverTheReadLimitAreDrawnInBoundedTimeAndMemory) {
             if (fastest < 0 || took < fastest) fastest = took;
             // The limit's bytes, their UTF-16 text and its cells at most: never the file's size.
             const SIZE_T grown = memory.Stop();
-            if (attempt == 0) {
-                EXPECT_LT(grown, 8 * kThumbReadLimit) << grown;
-            }
+            EXPECT_LT(grown, 8 * kThumbReadLimit) << grown;
         }
         EXPECT_LT(fastest, 4000);
 

@@ -420,6 +420,15 @@ double SecondsOf(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The fastest of up to three calls, stopping at one within `budget`: a wait for a held document
+// shows in every call, a busy machine only now and then.
+double FastestOf(double budget, const std::function<void()>& f) {
+    double fastest = SecondsOf(f);
+    for (int attempt = 1; attempt < 3 && fastest >= budget; ++attempt)
+        fastest = std::min(fastest, SecondsOf(f));
+    return fastest;
+}
+
 TEST_F(ShellRoad, HeldDocumentIsNotWaitedFor) {
     for (const wchar_t* name : {L"held.csv", L"held.txt", L"held.tga", L"held.stl"}) {
         SCOPED_TRACE(testing::Message() << name);
@@ -428,13 +437,21 @@ TEST_F(ShellRoad, HeldDocumentIsNotWaitedFor) {
         UniqueFile held(
             CreateFileW(doc.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        DocIB ib{CString(doc.c_str())};
+        // Each try asks a new object, as the shell does, so that nothing one asking learnt helps the next.
         const SIZE size = {96, 96};
-        HBITMAP bitmap = nullptr;
-        EXPECT_LT(SecondsOf([&] { bitmap = ib.GetBitmap(&size); }), 0.5);
-        if (bitmap) DeleteObject(bitmap);
+        EXPECT_LT(FastestOf(0.5,
+                            [&] {
+                                DocIB ib{CString(doc.c_str())};
+                                if (HBITMAP bitmap = ib.GetBitmap(&size)) DeleteObject(bitmap);
+                            }),
+                  0.5);
         CString tip;
-        EXPECT_LT(SecondsOf([&] { tip = ib.GetInfoTipText(); }), 0.5);
+        EXPECT_LT(FastestOf(0.5,
+                            [&] {
+                                DocIB ib{CString(doc.c_str())};
+                                tip = ib.GetInfoTipText();
+                            }),
+                  0.5);
         EXPECT_GE(tip.Find(name), 0);  // what can be said without reading it: the name, at least
         // No cache picture is left for a document that could not be read.
         EXPECT_FALSE(ScratchDir::Exists(MakeCacheEmfPath(CString(doc.c_str()), 0).str()));
