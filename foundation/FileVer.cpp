@@ -34,10 +34,7 @@ BOOL FileVer::SetError(const CString& text) {
 
 BOOL FileVer::Load() {
     SetError(CString());
-    m_size = 0;
-    m_block.RemoveAll();
-    m_block.SetSize(1024);
-    m_prefix.Empty();
+    m_resource.Clear();
 
     if (m_path.IsEmpty()) {
         SetError(L"FileNameIsEmpty");
@@ -47,45 +44,37 @@ BOOL FileVer::Load() {
         SetError(L"FileIsNothing");
         return FALSE;
     }
-    m_handle = 0;
-    m_size = ::GetFileVersionInfoSizeW(m_path, &m_handle);
-    if (m_size == 0) return FALSE;  // no version resource: no error text either
-
-    m_block.RemoveAll();
-    m_block.SetSize(static_cast<INT_PTR>(m_size) * 2);
-    if (!::GetFileVersionInfoW(m_path, m_handle, m_size, m_block.GetData())) {
-        SetError(L"GetFileVersionInfo ..... 0");
-        return FALSE;
+    switch (m_resource.Read(m_path, VersionResource::Digits::Upper)) {
+        case VersionResource::Load::Read:
+            return TRUE;
+        case VersionResource::Load::NoResource:
+            return FALSE;  // no version resource: no error text either
+        case VersionResource::Load::ReadFailed:
+            SetError(L"GetFileVersionInfo ..... 0");
+            return FALSE;
+        case VersionResource::Load::NoTranslation:
+            SetError(CString(L"VerQueryValue(...\"") + kTranslation + L"\"...) ..... 0");
+            return FALSE;
+        case VersionResource::Load::EmptyTranslation:
+            SetError(CString(L"VerQueryValue(...\"") + kTranslation + L"\"...)  Length Buffer ..... 0");
+            return FALSE;
     }
-
-    LPVOID value = nullptr;
-    UINT len = 0;
-    if (!::VerQueryValueW(m_block.GetData(), kTranslation, &value, &len)) {
-        SetError(CString(L"VerQueryValue(...\"") + kTranslation + L"\"...) ..... 0");
-        return FALSE;
-    }
-    if (len == 0 || !value) {
-        SetError(CString(L"VerQueryValue(...\"") + kTranslation + L"\"...)  Length Buffer ..... 0");
-        return FALSE;
-    }
-    const WORD* words = static_cast<const WORD*>(value);
-    CString prefix;
-    prefix.Format(L"\\StringFileInfo\\%04X%04X\\", words[0], words[1]);
-    m_prefix = prefix;
-    return TRUE;
+    return FALSE;
 }
 
 CString FileVer::QueryValue(const CString& name) {
-    // Without a loaded block there is nothing to ask: the error text of the load answers.
-    if (m_prefix.IsEmpty()) return m_error;
-    LPVOID value = nullptr;
-    UINT len = 0;
-    CString key = m_prefix + name;
-    if (!::VerQueryValueW(m_block.GetData(), key, &value, &len) || !value) return m_error;
-    // The text is at most len characters; a value stored with length 0 has none (what follows it
-    // in the block belongs to the next entry).
-    return CString(static_cast<const wchar_t*>(value),
-                   static_cast<int>(::wcsnlen(static_cast<const wchar_t*>(value), len)));
+    std::wstring text;
+    switch (m_resource.Query(name.str(), text)) {
+        case VersionResource::Value::Text:
+            return CString(text.c_str(), static_cast<int>(text.size()));
+        case VersionResource::Value::Empty:
+            return CString();
+        case VersionResource::Value::Missing:
+            break;
+    }
+    // A value that is not there, or nothing loaded: the current error text (the load's failure
+    // text, or the 21 underscores) answers.
+    return m_error;
 }
 
 double FileVer::VersionToNumber(const CString& text) {

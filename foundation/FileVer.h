@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "classlib/CArray.h"
 #include "classlib/CString.h"
+#include "foundation/VersionResource.h"
 
 class FileVer {
 public:
@@ -54,10 +54,7 @@ public:
 
 private:
     CString m_path;
-    DWORD m_handle = 0;
-    DWORD m_size = 0;
-    CByteArray m_block;
+    VersionResource m_resource;  // the block and the prefix of the first translation
     int m_hasError = 0;
     CString m_error;
-    CString m_prefix;
 };

@@ -12,3 +12,7 @@ public:
 
     BOOL OnInitDialog() override;
 };
+
+// Adds the About command (IDM_ABOUTBOX) below a separator to the window's system menu, titled by
+// the program's string resource textId; nothing when the program has no such text.
+void AppendAboutMenuItem(CWnd* wnd, UINT textId);

@@ -1,7 +1,6 @@
 #include "services/FVersion.h"
 
 #include <cstdio>
-#include <cwchar>
 
 #include "foundation/Folders.h"
 
@@ -37,49 +36,37 @@ BOOL FVersion::SetFile(const wchar_t* path) {
 }
 
 BOOL FVersion::Load() {
-    m_prefix.clear();
-    m_handle = 0;
-    m_size = ::GetFileVersionInfoSizeW(m_path.c_str(), &m_handle);
-    if (m_size == 0) {
-        ErrorLine(L"::GetFileVersionInfoSize ... 0");
-        return FALSE;
+    switch (m_resource.Read(m_path.c_str(), VersionResource::Digits::Lower)) {
+        case VersionResource::Load::Read:
+            return TRUE;
+        case VersionResource::Load::NoResource:
+            ErrorLine(L"::GetFileVersionInfoSize ... 0");
+            return FALSE;
+        case VersionResource::Load::ReadFailed:
+            ErrorLine(L"::GetFileVersionInfo ... false");
+            return FALSE;
+        case VersionResource::Load::NoTranslation:
+            ErrorLine(L"::VerQueryValue ... false");
+            return FALSE;
+        case VersionResource::Load::EmptyTranslation:
+            ErrorLine(L"::VerQueryValue   len = 0");
+            return FALSE;
     }
-    m_data.assign(static_cast<size_t>(m_size) * 2, 0);
-    if (!::GetFileVersionInfoW(m_path.c_str(), m_handle, m_size, m_data.data())) {
-        ErrorLine(L"::GetFileVersionInfo ... false");
-        return FALSE;
-    }
-    LPVOID value = nullptr;
-    UINT len = 0;
-    if (!::VerQueryValueW(m_data.data(), L"\\VarFileInfo\\Translation", &value, &len)) {
-        ErrorLine(L"::VerQueryValue ... false");
-        return FALSE;
-    }
-    if (len == 0 || !value) {
-        ErrorLine(L"::VerQueryValue   len = 0");
-        return FALSE;
-    }
-    const WORD* words = static_cast<const WORD*>(value);
-    wchar_t code[16];
-    _snwprintf(code, 16, L"%04x%04x", words[0], words[1]);
-    code[15] = L'\0';
-    m_prefix = std::wstring(L"\\StringFileInfo\\") + code + L"\\";
-    return TRUE;
+    return FALSE;
 }
 
 std::wstring FVersion::QueryValue(const std::wstring& name) {
-    if (m_prefix.empty() && !Load()) return std::wstring();
-    LPVOID value = nullptr;
-    UINT len = 0;
-    const std::wstring key = m_prefix + name;
-    if (!::VerQueryValueW(m_data.data(), key.c_str(), &value, &len) || !value) {
-        ErrorLine(L"::VerQueryValue ...   " + name);
-        return std::wstring();
+    if (!m_resource.IsLoaded() && !Load()) return std::wstring();
+    std::wstring text;
+    switch (m_resource.Query(name, text)) {
+        case VersionResource::Value::Text:
+            return text;
+        case VersionResource::Value::Empty:
+            ErrorLine(L"::VerQueryValue len=0 " + name);
+            return std::wstring();
+        case VersionResource::Value::Missing:
+            break;
     }
-    if (len == 0) {
-        ErrorLine(L"::VerQueryValue len=0 " + name);
-        return std::wstring();
-    }
-    const auto* text = static_cast<const wchar_t*>(value);
-    return std::wstring(text, ::wcsnlen(text, len));
+    ErrorLine(L"::VerQueryValue ...   " + name);
+    return std::wstring();
 }

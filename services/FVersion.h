@@ -6,7 +6,8 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
+
+#include "foundation/VersionResource.h"
 
 class FVersion {
 public:
@@ -36,8 +37,5 @@ public:
 
 private:
     std::wstring m_path;
-    DWORD m_handle = 0;
-    DWORD m_size = 0;
-    std::vector<BYTE> m_data;
-    std::wstring m_prefix;
+    VersionResource m_resource;  // the data and the prefix of the first translation
 };

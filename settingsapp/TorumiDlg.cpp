@@ -114,14 +114,7 @@ void CTorumiDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CTorumiDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    if (CMenu* sys = GetSystemMenu(FALSE)) {
-        CString about;
-        about.LoadString(IDS_ABOUTBOX);
-        if (!about.IsEmpty()) {
-            sys->AppendMenu(MF_SEPARATOR);
-            sys->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
-        }
-    }
+    AppendAboutMenuItem(this, IDS_ABOUTBOX);
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 

@@ -1,18 +1,12 @@
 #include "viewer/KalvoApp.h"
 
-#include "services/ServiceReporting.h"
+#include "services/DialogProgram.h"
 #include "services/SettingsFolder.h"
 #include "viewer/KalvoDlg.h"
 
 BOOL CKalvoApp::InitInstance() {
-    InstallServiceReporting();
-    AfxEnableControlContainer();
+    BeginDialogProgram();
     UseIniProfileName();
-    {
-        CKalvoDlg dlg;
-        m_pMainWnd = &dlg;
-        dlg.DoModal();
-        m_pMainWnd = nullptr;
-    }
-    return FALSE;
+    CKalvoDlg dlg;
+    return RunMainDialog(*this, dlg);
 }

@@ -58,14 +58,7 @@ void CKalvoDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CKalvoDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
-    if (CMenu* menu = GetSystemMenu(FALSE)) {
-        CString about;
-        about.LoadString(IDS_ABOUTBOX);
-        if (!about.IsEmpty()) {
-            menu->AppendMenu(MF_SEPARATOR);
-            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
-        }
-    }
+    AppendAboutMenuItem(this, IDS_ABOUTBOX);
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 

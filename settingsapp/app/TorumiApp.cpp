@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "classlib/AppCore.h"
-#include "services/ServiceReporting.h"
+#include "services/DialogProgram.h"
 #include "settingsapp/TorumiDlg.h"
 
 namespace {
@@ -10,15 +10,11 @@ namespace {
 class CTorumiApp : public CWinApp {
 public:
     BOOL InitInstance() override {
-        InstallServiceReporting();
-        AfxEnableControlContainer();
+        BeginDialogProgram();
         // Leaving this scope destroys the dialog and its journal, which puts back every registry
         // value the dialog wrote unless OK committed them.
         CTorumiDlg dlg;
-        m_pMainWnd = &dlg;
-        dlg.DoModal();
-        m_pMainWnd = nullptr;
-        return FALSE;
+        return RunMainDialog(*this, dlg);
     }
 };
 
