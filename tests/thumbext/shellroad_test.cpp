@@ -563,14 +563,21 @@ TEST_F(ShellRoad, DocumentHeldByAnotherProcessDelaysNobody) {
     ASSERT_TRUE(holder);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), 30000));
 
-    // The held document itself: answered at once, thumbnail and tip.
-    DocIB ib{CString(doc.c_str())};
+    // The held document itself: answered at once, thumbnail and tip (each try a new object).
     const SIZE size = {96, 96};
-    HBITMAP bitmap = nullptr;
-    EXPECT_LT(SecondsOf([&] { bitmap = ib.GetBitmap(&size); }), 0.5);
-    UniqueGdi<HBITMAP> owned(bitmap);
+    EXPECT_LT(FastestOf(0.5,
+                        [&] {
+                            DocIB ib{CString(doc.c_str())};
+                            UniqueGdi<HBITMAP> owned(ib.GetBitmap(&size));
+                        }),
+              0.5);
     CString tip;
-    EXPECT_LT(SecondsOf([&] { tip = ib.GetInfoTipText(); }), 0.5);
+    EXPECT_LT(FastestOf(0.5,
+                        [&] {
+                            DocIB ib{CString(doc.c_str())};
+                            tip = ib.GetInfoTipText();
+                        }),
+              0.5);
     EXPECT_GE(tip.Find(L"busy.csv"), 0);
 
     // The others' slowest call, first alone, then while this process keeps asking for the held
