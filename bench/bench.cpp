@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Clock.h"
 #include "foundation/Folders.h"
 #include "services/ServiceReporting.h"
 #include "classlib/CDC.h"
@@ -38,17 +39,6 @@ namespace {
 
 const CLSID kClsid = {0xE5DF01A5, 0xDA8F, 0x4398, {0xA9, 0x9D, 0x94, 0xA0, 0x4B, 0x04, 0xCA, 0x2F}};
 constexpr unsigned long long kMiB = 1024ull * 1024;
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 struct Figure {
     double min = 0, median = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <utility>
 
 class CString {
 public:
@@ -16,6 +17,7 @@ public:
     CString(const wchar_t* s, int len) : m_s(s ? std::wstring(s, len > 0 ? len : 0) : std::wstring()) {}
     CString(wchar_t ch, int repeat = 1) : m_s(repeat > 0 ? repeat : 0, ch) {}
     CString(const std::wstring& s) : m_s(s) {}
+    CString(std::wstring&& s) noexcept : m_s(std::move(s)) {}
     // A narrow text is taken in the ANSI code page, as the class library does.
     explicit CString(const char* s);
 

@@ -39,6 +39,21 @@ void UnmapWindow(HWND h, const CWnd* p) {
     if (it != PermanentMap().end() && it->second == p) PermanentMap().erase(it);
 }
 
+// The child of `parent` with the id, as GetDlgItem finds it. A list whose items have heights of
+// their own asks its parent to measure every item it adds, and the platform's search asks the
+// window manager each time; the child found last is taken again while it is still that child.
+HWND ChildWithId(HWND parent, int id) {
+    thread_local HWND lastParent = nullptr, lastChild = nullptr;
+    thread_local int lastId = 0;
+    if (lastChild && lastParent == parent && lastId == id && ::GetParent(lastChild) == parent &&
+        ::GetDlgCtrlID(lastChild) == id)
+        return lastChild;
+    lastParent = parent;
+    lastId = id;
+    lastChild = ::GetDlgItem(parent, id);
+    return lastChild;
+}
+
 void ReportEscapedException(UINT message, const char* what) {
     wchar_t line[200];
     _snwprintf(line, 199, L"window procedure: exception in message 0x%04X: %hs\n", message, what);
@@ -218,8 +233,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
                 if (dis && dis->CtlType != ODT_MENU) item = dis->hwndItem;
             } else if (message == WM_MEASUREITEM) {
                 auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
-                if (mis && mis->CtlType != ODT_MENU)
-                    item = ::GetDlgItem(m_hWnd, static_cast<int>(mis->CtlID));
+                if (mis && mis->CtlType != ODT_MENU) item = ChildWithId(m_hWnd, static_cast<int>(mis->CtlID));
             } else if (message == WM_COMPAREITEM) {
                 auto* cis = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
                 if (cis) item = cis->hwndItem;

@@ -17,11 +17,18 @@
 namespace {
 
 const int kMaxIndent = 50;
+const INT_PTR kTopIndexStep = 256;
 const RECT kIconPictureRect = {0, 0, 100, 100};
 
+FillClock g_clock = nullptr;
+FillWork g_work;
+
+DWORD Now() { return g_clock ? g_clock() : GetTickCount(); }
+
+// Unsigned differences: right also across the tick count's wrap.
 DWORD Elapsed(DWORD since) {
-    const DWORD a = GetTickCount() - since, b = since - GetTickCount();
-    return std::min(a, b);
+    const DWORD now = Now();
+    return std::min(now - since, since - now);
 }
 
 // The deletion list of the icon pictures, emptied when the program ends.
@@ -60,43 +67,84 @@ CString DocumentListText(const CString& path, bool keepFullPath, bool indent) {
     return text;
 }
 
+const FillWork& LastFillWork() { return g_work; }
+
+void SetFillClock(FillClock clock) { g_clock = clock; }
+
 BOOL FillDocumentList(const CStringArray& paths, ListBoxDocMF& list, CArray<DImageS>& pictures,
                       bool keepFullPaths, bool indentFolders) {
     DelFileE& recorded = IconPictures();
+    g_work = FillWork();
     pictures.RemoveAll();
+    pictures.vec().reserve(static_cast<size_t>(paths.GetSize()));
+
+    // First pass: a record per path; inside the time and the budget, the cache picture is
+    // looked for and, when missing, an icon picture recorded.
     int budget = kIconPictureBudget;
-    DWORD start = GetTickCount();
+    DWORD start = Now();
     for (const CString& path : paths) {
         DImageS record(path);
-        const CString cache = MakeCacheEmfPath(path, 1000);
-        if (!FileExistsNetAware(cache) && budget > 0 && Elapsed(start) < kPicturePassMs) {
-            const CString name = cache + kIconPictureSuffix;
-            recorded.Add(name);
-            if (RecordIconPicture(record, name)) {
-                --budget;
+        if (budget > 0 && Elapsed(start) < kPicturePassMs) {
+            const CString cache = CacheEmfName(path, 1000);
+            ++g_work.first.cacheNames;
+            if (!cache.IsEmpty() && !PictureFileExists(cache)) {
+                const CString name = cache + kIconPictureSuffix;
+                recorded.Add(name);
+                // The recording makes the picture's folder; it goes at the end when empty.
                 recorded.Add(GetFolderPart(name));
+                if (RecordIconPicture(record, name)) {
+                    --budget;
+                    ++g_work.first.recorded;
+                }
             }
         }
         pictures.Add(std::move(record));
+        ++g_work.first.entries;
     }
+    g_work.first.milliseconds = Elapsed(start);
 
-    start = GetTickCount();
+    // Second pass: every item into the list, then, from the first item on and inside the time,
+    // each item's picture or icon. The items come first: adding them costs little, but for a list
+    // of a hundred thousand documents it costs as much as the pictures may, and the pictures that
+    // matter are those of the first items, which the list shows.
+    start = Now();
+    // Drawn once when it is full: a list shown on the screen would otherwise redraw itself and
+    // its scroll bar for every item added.
+    const bool shown = list.GetSafeHwnd() != nullptr;
+    if (shown) list.SetRedraw(FALSE);
     list.Clear();
     int longest = 0;
-    for (INT_PTR i = 0; i < pictures.GetSize() && i < paths.GetSize(); ++i) {
-        const CString& path = paths[i];
-        const CString text = DocumentListText(path, keepFullPaths, indentFolders);
+    const INT_PTR count = std::min(pictures.GetSize(), paths.GetSize());
+    for (INT_PTR i = 0; i < count; ++i) {
+        const CString text = DocumentListText(paths[i], keepFullPaths, indentFolders);
         longest = std::max(longest, text.GetLength());
-        list.AddDocument(text, path);
-        if (Elapsed(start) > kPicturePassMs) continue;
-        CString picture = MakeCacheEmfPath(path, 1000);
-        if (!FileExistsNetAware(picture)) picture += kIconPictureSuffix;
-        if (FileExistsNetAware(picture))
+        list.AddDocument(text, paths[i]);
+        ++g_work.second.entries;
+        // A list whose items have heights of their own finds an item's place by adding up the
+        // heights from its top item down; kept near the end while it grows, adding an item costs
+        // the same at the hundred-thousandth item as at the tenth.
+        if (shown && i % kTopIndexStep == kTopIndexStep - 1)
+            list.SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(i));
+    }
+    for (INT_PTR i = 0; i < count && Elapsed(start) <= kPicturePassMs; ++i) {
+        const CString& path = paths[i];
+        CString picture = CacheEmfName(path, 1000);
+        ++g_work.second.cacheNames;
+        if (!picture.IsEmpty() && !PictureFileExists(picture)) picture += kIconPictureSuffix;
+        if (!picture.IsEmpty() && PictureFileExists(picture)) {
             list.SetPicture(static_cast<int>(i), picture);
-        else
+            ++g_work.second.pictures;
+        } else {
             list.SetIcon(static_cast<int>(i), GetShellIcon(path));
+            ++g_work.second.icons;
+        }
     }
 
+    if (shown) {
+        list.SendMessage(LB_SETTOPINDEX, 0);
+        list.SetRedraw(TRUE);
+        list.Invalidate();
+    }
     if (longest == 0) {
         MeasureTextExtent(list);
     } else if (list.GetSafeHwnd()) {
@@ -106,6 +154,7 @@ BOOL FillDocumentList(const CStringArray& paths, ListBoxDocMF& list, CArray<DIma
         dc.GetTextMetrics(&tm);
         list.SetHorizontalExtent(static_cast<int>(tm.tmAveCharWidth * longest * 0.8));
     }
+    g_work.second.milliseconds = Elapsed(start);
     return TRUE;
 }
 

@@ -1,6 +1,9 @@
 // The main dialog's two ways to a picture: the clipboard's content recorded as the selected
 // document's cache picture, and files dropped on the window.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "classlib/AppCore.h"
@@ -17,8 +20,10 @@
 #include "thumbext/document/TextToEmf.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/picture/MetaFile.h"
+#include "thumbext/picture/PictureCheck.h"
 #include "viewer/KalvoDlg.h"
 #include "viewer/ListFile.h"
+#include "viewer/PasteData.h"
 #include "viewer/UndoAttribute.h"
 
 namespace {
@@ -68,16 +73,18 @@ void CKalvoDlg::OnPasteClipboard() {
 
     if (::OpenClipboard(m_hWnd)) {
         Pasted what = Pasted::Nothing;
-        HENHMETAFILE emf = nullptr;
+        UniqueEmf emf;
         ENHMETAHEADER header{};
         HBITMAP bitmap = nullptr;
         BITMAP info{};
         bool bitmapSized = false;
-        HANDLE text = nullptr;
+        std::wstring text;
         if (::IsClipboardFormatAvailable(CF_ENHMETAFILE)) {
-            emf = static_cast<HENHMETAFILE>(::GetClipboardData(CF_ENHMETAFILE));
-            // An EMF whose header cannot be read is no picture to record.
-            if (emf && ::GetEnhMetaFileHeader(emf, sizeof header, &header) >= sizeof(ENHMETAHEADER))
+            // Another program's picture, which the platform's player would trust: only a copy of
+            // it that passed the picture check is played, and one that fails it leaves the old
+            // picture as it is, as does one whose header cannot be read.
+            emf = CheckedPastedPicture(static_cast<HENHMETAFILE>(::GetClipboardData(CF_ENHMETAFILE)));
+            if (emf && ::GetEnhMetaFileHeader(emf.get(), sizeof header, &header) >= sizeof(ENHMETAHEADER))
                 what = Pasted::Emf;
         } else if (::IsClipboardFormatAvailable(CF_BITMAP)) {
             bitmap = static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP));
@@ -86,16 +93,19 @@ void CKalvoDlg::OnPasteClipboard() {
                 bitmapSized = ::GetObjectW(bitmap, sizeof info, &info) != 0;
             }
         } else if (::IsClipboardFormatAvailable(CF_UNICODETEXT)) {
-            text = ::GetClipboardData(CF_UNICODETEXT);
-            if (text) what = Pasted::Text;
+            if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
+                text = PastedText(block);
+                what = Pasted::Text;
+            }
         }
 
         // Nothing to take leaves the old picture as it is.
         if (what != Pasted::Nothing) {
             int width = client.Width(), height = client.Height();
             if (what == Pasted::Emf) {
-                width = header.rclBounds.right - header.rclBounds.left;
-                height = header.rclBounds.bottom - header.rclBounds.top;
+                const SIZE size = PastedPictureSize(header.rclBounds, SIZE{width, height});
+                width = size.cx;
+                height = size.cy;
             } else if (what == Pasted::Bitmap && bitmapSized) {
                 width = info.bmWidth;
                 height = info.bmHeight;
@@ -109,8 +119,8 @@ void CKalvoDlg::OnPasteClipboard() {
             if (what == Pasted::Emf) {
                 CRect area = client;
                 dc.DrawText(EmfHeaderText(header), &area, DT_RIGHT);
-                ::PlayEnhMetaFile(dc.GetSafeHdc(), emf, &draw);
-                if (rec) ::PlayEnhMetaFile(rec->GetSafeHdc(), emf, &draw);
+                PlayEmfWithin(dc.GetSafeHdc(), emf.get(), draw);
+                if (rec) PlayEmfWithin(rec->GetSafeHdc(), emf.get(), draw);
             } else if (what == Pasted::Bitmap) {
                 const int bw = bitmapSized ? info.bmWidth : 10;
                 const int bh = bitmapSized ? info.bmHeight : 10;
@@ -125,14 +135,12 @@ void CKalvoDlg::OnPasteClipboard() {
                     memory.SelectObject(before);
                 }
             } else {
-                if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(text))) {
-                    CRect area = draw;
-                    dc.DrawText(chars, -1, &area, 0);
-                    if (rec) {
-                        CRect recArea = draw;
-                        rec->DrawText(chars, -1, &recArea, 0);
-                    }
-                    ::GlobalUnlock(text);
+                const int length = static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
+                CRect area = draw;
+                dc.DrawText(text.c_str(), length, &area, 0);
+                if (rec) {
+                    CRect recArea = draw;
+                    rec->DrawText(text.c_str(), length, &recArea, 0);
                 }
             }
             if (recorded) recording.Close();

@@ -3,20 +3,26 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
+#include "classlib/CFile.h"
 #include "classlib/Handles.h"
+#include "foundation/FileWait.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
+#include "foundation/Report.h"
 #include "foundation/Split.h"
 #include "foundation/TextFile.h"
-#include "foundation/Split.h"
+#include "thumbext/document/BaseDoc.h"
 #include "viewer/Message.h"
 
 namespace {
 
 const wchar_t kListFileName[] = L"Kalvo.yxd";
 const int kGreen = 0x8000;
+const UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;  // 32
+const size_t kReadPiece = size_t{1} << 20;
 
 // The progress of a counted list operation: a text from `shownFrom` items on, a percentage only
 // from `minimumTotal` steps on.
@@ -33,6 +39,69 @@ public:
 private:
     Message m_message;
 };
+
+// The bytes up to the end of their last CR LF (the mark alone when there is none). A
+// UTF-16 mark makes the line end the units 0D 0A at a unit's place; in every other text it is the
+// bytes 0D 0A, which are no part of a character of code page 932 or UTF-8.
+void KeepWholeLines(std::vector<BYTE>& b) {
+    const bool little = b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE;
+    const bool big = b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF;
+    size_t keep = little || big ? 2 : 0;
+    if (little || big) {
+        const BYTE end[4] = {BYTE(little ? 0x0D : 0), BYTE(little ? 0 : 0x0D), BYTE(little ? 0x0A : 0),
+                             BYTE(little ? 0 : 0x0A)};
+        for (size_t at = (b.size() & ~size_t{1}); at >= 6; at -= 2) {
+            if (std::equal(end, end + 4, b.begin() + static_cast<std::ptrdiff_t>(at - 4))) {
+                keep = at;
+                break;
+            }
+        }
+    } else {
+        for (size_t at = b.size(); at >= 2; --at) {
+            if (b[at - 2] == 0x0D && b[at - 1] == 0x0A) {
+                keep = at;
+                break;
+            }
+        }
+    }
+    b.resize(keep);
+}
+
+// Up to kListFileReadLimit bytes of the list file, decoded as a document of the thumbnail road
+// is; of a longer file, only the lines that end within them. FALSE when the file is missing,
+// empty, cannot be opened or read, or the memory is not there.
+bool ReadListText(const CString& path, std::wstring& text, ListFileRead& taken) {
+    text.clear();
+    CFileStatus st;
+    if (!CFile::GetStatus(path, st) || st.m_size == 0) return false;
+    CFile file;
+    if (!FileWait::OpenRead(path, file, kReadDenyWrite)) return false;
+    taken.length = file.GetLength();
+    taken.cut = taken.length > kListFileReadLimit;
+    const size_t want = static_cast<size_t>(std::min<ULONGLONG>(taken.length, kListFileReadLimit));
+    std::vector<BYTE> bytes;
+    try {
+        bytes.resize(want);
+    } catch (const std::exception&) {
+        return false;
+    }
+    while (taken.bytesRead < want) {
+        const UINT ask = static_cast<UINT>(std::min(want - taken.bytesRead, kReadPiece));
+        const UINT got = file.Read(bytes.data() + taken.bytesRead, ask);
+        taken.bytesRead += got;
+        if (got < ask) break;
+    }
+    file.Close();
+    // A list with a gap where the read failed is worse than none: the viewer writes it back.
+    if (taken.bytesRead != want) return false;
+    if (taken.cut) {
+        ReportLogLine(L"List file longer than " + std::to_wstring(kListFileReadLimit) +
+                      L" bytes, the rest ignored  " + path.str());
+        // The line that the limit cuts belongs to the rest.
+        KeepWholeLines(bytes);
+    }
+    return DecodeDocumentBytes(std::move(bytes), false, text) != FALSE;
+}
 
 }  // namespace
 
@@ -113,11 +182,25 @@ CString SortUniqueLines(const CString& text) {
     return out;
 }
 
-BOOL ReadDocumentList(const CString& path, CStringArray& paths) {
+BOOL ReadDocumentList(const CString& path, CStringArray& paths, ListFileRead* read) {
     paths.RemoveAll();
-    CString text;
-    if (!LoadTextFile(path, text)) return FALSE;
-    for (auto& line : RemoveDuplicateLines(SplitWS(text.str(), true, L"\r\n"))) paths.Add(CString(line));
+    ListFileRead taken;
+    std::wstring text;
+    const bool ok = ReadListText(path, text, taken);
+    if (read) *read = taken;
+    if (!ok) return FALSE;
+    std::vector<std::wstring> lines = SplitWS(text, true, L"\r\n");
+    std::wstring().swap(text);
+    // The lines move into the list; the first of equal lines stays. The list never grows past
+    // its reserve, so the views of the lines kept stay on their texts.
+    paths.vec().reserve(lines.size());
+    std::unordered_set<std::wstring_view> seen;
+    seen.reserve(lines.size());
+    for (std::wstring& line : lines) {
+        if (seen.count(line)) continue;
+        paths.Add(CString(std::move(line)));
+        seen.insert(paths[paths.GetSize() - 1].str());
+    }
     return TRUE;
 }
 

@@ -31,6 +31,8 @@ public:
     // The image as a CF_BITMAP compatible with dc on the clipboard (which then owns it). FALSE
     // without an image or when the clipboard refuses.
     virtual BOOL CopyToClipboard(CDC* dc);
+    // A query with nothing behind it in this class: always 0.
+    virtual int Query() { return 0; }
 
     // The image's header and pixels (bottom-up rows of DibStride bytes), null without an image.
     const BITMAPINFOHEADER* GetHeader() const;

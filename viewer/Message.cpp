@@ -67,7 +67,31 @@ Message::Message(const CString& text, int textColor, int backColor) {
     Message::Set(text, textColor, backColor);
 }
 
+Message::Message(const Message& other, CopyOf)
+    : m_strText(other.m_strText),
+      m_crText(other.m_crText),
+      m_crBack(other.m_crBack),
+      m_crBar(other.m_crBar),
+      m_nPercent(other.m_nPercent),
+      m_nPosition(other.m_nPosition),
+      m_nTotal(other.m_nTotal),
+      m_nMinTotal(other.m_nMinTotal),
+      m_nInstance(other.m_nInstance),
+      m_bShown(other.m_bShown),
+      m_strSavedCaption(other.m_strSavedCaption),
+      m_bCopy(true) {}
+
+Message Message::operator=(const CString& text) {
+    Set(text, kDefaultColor, kDefaultColor);
+    return Message(*this, CopyOf{});
+}
+
 Message::~Message() {
+    if (m_bCopy) {
+        // It never counted among the living, and the display it was made with is not its own.
+        if (m_bShownAsCopy) Message::Clear();
+        return;
+    }
     g_living = std::max(g_living - 1, 0);
     // Also a message that showed an empty text at 0 percent changed the caption; leaving it
     // would make the next message save the changed caption and add to it.
@@ -189,6 +213,7 @@ BOOL Message::Show() {
     CWnd* main = MainWindow();
     if (!main) return FALSE;
     m_bShown = TRUE;
+    m_bShownAsCopy = m_bCopy;
     HWND bar = FindProgressStatusBar();
     if (!bar) {
         if (m_nPercent % 5 == 0) {

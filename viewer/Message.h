@@ -25,6 +25,11 @@ public:
     Message(const Message&) = delete;
     Message& operator=(const Message&) = delete;
 
+    // Set(text) with the default colours, then a copy of the whole message. The copy is not
+    // counted among the living messages, and it gives back no display it did not show itself:
+    // it goes at the end of the statement, while this message goes on showing the text.
+    Message operator=(const CString& text);
+
     // A non-empty text clears the display first and is shown. TRUE, or Show's answer.
     virtual BOOL Set(const CString& text, int textColor, int backColor);
     // Red on white, a beep, then a pause of the given length.
@@ -73,6 +78,8 @@ protected:
     static BOOL ThrottleAllows();
 
 private:
+    struct CopyOf {};
+    Message(const Message& other, CopyOf);
     BOOL ShowInStatusBar(HWND bar);
 
     CString m_strText;
@@ -86,4 +93,8 @@ private:
     int m_nInstance = 0;
     BOOL m_bShown = FALSE;
     CString m_strSavedCaption;
+    // A copy: not counted, and its display is the message's it was copied from until it shows
+    // itself.
+    bool m_bCopy = false;
+    bool m_bShownAsCopy = false;
 };

@@ -4,7 +4,9 @@ BOOL ODListBox::PreCreateWindow(CREATESTRUCTW& cs) {
     if (!CListBox::PreCreateWindow(cs)) return FALSE;
     cs.dwExStyle |= WS_EX_CLIENTEDGE;
     cs.style &= ~static_cast<LONG>(LBS_SORT | LBS_OWNERDRAWVARIABLE);
-    cs.style |= LBS_OWNERDRAWFIXED;
+    // An owner-drawn list without strings keeps what LB_ADDSTRING passes as the item's data: the
+    // pointer to a text that is gone once the call returns.
+    cs.style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
     return TRUE;
 }
 

@@ -14,7 +14,8 @@ public:
     ODListBox() = default;
     ~ODListBox() override = default;
 
-    // A window the object creates itself gets a client edge and fixed owner-drawn items, unsorted.
+    // A window the object creates itself gets a client edge and fixed owner-drawn items, unsorted,
+    // which keep their texts.
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     void DrawItem(LPDRAWITEMSTRUCT draw) override;
     void MeasureItem(LPMEASUREITEMSTRUCT measure) override;

@@ -1,5 +1,7 @@
 #include "viewer/OwnerDraw.h"
 
+#include <io.h>
+
 #include <algorithm>
 
 #include "classlib/AppCore.h"
@@ -8,7 +10,6 @@
 #include "classlib/Geometry.h"
 #include "foundation/Paths.h"
 #include "thumbext/picture/CachePath.h"
-#include "foundation/Folders.h"
 #include "thumbext/picture/MetaFile.h"
 #include "viewer/DrawInRect.h"
 #include "viewer/MemoryDC.h"
@@ -22,6 +23,10 @@ const int kMinItemHeight = 20;
 void FillSysColor(CDC& dc, const RECT& rect, int index) { dc.FillSolidRect(&rect, ::GetSysColor(index)); }
 
 }  // namespace
+
+BOOL PictureFileExists(const CString& path) {
+    return !path.IsEmpty() && _waccess(path, 0) == 0 ? TRUE : FALSE;
+}
 
 int ItemHeightForTextHeight(int textHeight) {
     return std::max(kMinItemHeight, static_cast<int>(textHeight * 1.5));
@@ -214,7 +219,7 @@ BOOL OwnerDrawDocMF::DrawContent(CDC* dc, const RECT& rect, int index) {
     const RECT area = {rect.left + m_nItemHeight, rect.top, rect.right, rect.bottom};
     const CString picture = GetPicture(index);
     const int w = square.right - square.left, h = square.bottom - square.top;
-    if (!picture.IsEmpty() && FileExistsNetAware(picture) && w > 0 && h > 0) {
+    if (PictureFileExists(picture) && w > 0 && h > 0) {
         MemoryDC image;
         if (image.Create(w, h, 24)) {
             CDC* mdc = image.GetDC();
@@ -233,13 +238,15 @@ BOOL OwnerDrawDocMF::DrawContent(CDC* dc, const RECT& rect, int index) {
 
 BOOL OwnerDrawDocMF::Clear() {
     m_pictures.RemoveAll();
+    m_documentOnly.clear();
     return OwnerDrawIcon::Clear();
 }
 
 BOOL OwnerDrawDocMF::AddDocument(const CString& text, const CString& documentPath) {
-    const CString first =
-        GetExtensionLower(documentPath) == L"emf" ? documentPath : MakeCacheEmfPath(documentPath, 0);
-    m_pictures.Add(first);
+    // Kept as long as the picture array: SetPicture may have grown it past the texts.
+    m_documentOnly.resize(static_cast<size_t>(m_pictures.GetSize()), false);
+    m_pictures.Add(documentPath);
+    m_documentOnly.push_back(GetExtensionLower(documentPath) != L"emf");
     m_texts.Add(text);
     return TRUE;
 }
@@ -247,6 +254,8 @@ BOOL OwnerDrawDocMF::AddDocument(const CString& text, const CString& documentPat
 BOOL OwnerDrawDocMF::SetPicture(int index, const CString& emfPath) {
     if (index < 0) return FALSE;
     m_pictures.SetAtGrow(index, emfPath);
+    const size_t i = static_cast<size_t>(index);
+    if (i < m_documentOnly.size()) m_documentOnly[i] = false;
     return TRUE;
 }
 
@@ -260,5 +269,10 @@ BOOL OwnerDrawDocMF::SetIcon(int index, HICON icon) {
 
 CString OwnerDrawDocMF::GetPicture(int index) {
     if (index < 0 || index >= m_pictures.GetSize()) return CString();
+    const size_t i = static_cast<size_t>(index);
+    if (i < m_documentOnly.size() && m_documentOnly[i]) {
+        m_pictures[index] = CacheEmfName(m_pictures[index], 0);
+        m_documentOnly[i] = false;
+    }
     return m_pictures[index];
 }

@@ -32,6 +32,11 @@ struct ItemRects {
 };
 ItemRects PlainItemRects(const RECT& item, bool rightInside, bool bottomInside, bool focused);
 
+// Whether a picture file of the list is there, by the access test for every name: the class
+// library's file status refuses names of 260 characters or more, which a picture of a document
+// in a deep folder or with a long extension may have.
+BOOL PictureFileExists(const CString& path);
+
 class OwnerDraw {
 public:
     OwnerDraw() = default;
@@ -115,7 +120,8 @@ public:
     BOOL Clear() override;
 
     // Appends the text and the document's first picture: the document itself for an "emf",
-    // else its cache picture of size 0. TRUE.
+    // else its cache picture of size 0, whose name is found when the picture is first asked for
+    // (a list of many documents costs no name and no file-system look-up per document). TRUE.
     virtual BOOL AddDocument(const CString& text, const CString& documentPath);
     // Stores the picture (or icon, which the list then owns; a different icon held there is
     // destroyed) at index, growing the array; FALSE for a negative index.
@@ -125,4 +131,6 @@ public:
 
 protected:
     CStringArray m_pictures;
+    // Per picture: it still holds the document whose cache picture of size 0 it stands for.
+    std::vector<bool> m_documentOnly;
 };

@@ -13,6 +13,7 @@
 #include "classlib/Handles.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ChildTests.h"
+#include "foundation/Paths.h"
 #include "thumbext/picture/CachePath.h"
 #include "viewer/DocumentList.h"
 #include "viewer/ODListBox.h"
@@ -94,6 +95,92 @@ TEST(FillDocumentListChild, Fill) {
     for (int i = 0; i < kDocuments; ++i) present += Exists(IconPictureOf(DocPath(folder, i))) ? 1 : 0;
     std::ofstream(std::string(report.begin(), report.end()))
         << present << " " << pictures.GetSize() << " " << list.Documents().GetTextCount();
+}
+
+// The cache folders of the kind "Other" whose extensions begin with the prefix.
+size_t CacheFoldersOf(const std::wstring& prefix) {
+    const CString probe = CacheEmfName(CString(L"C:\\x." + prefix + L"probe"), 1000);
+    const std::wstring other = GetFolderPart(GetFolderPart(probe)).str();
+    WIN32_FIND_DATAW fd;
+    UniqueFindFile h(FindFirstFileW((other + L"\\" + prefix + L"*").c_str(), &fd));
+    size_t n = 0;
+    if (h.valid()) {
+        do {
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ++n;
+        } while (FindNextFileW(h.get(), &fd));
+    }
+    return n;
+}
+
+// A clock that moves on by a millisecond each time it is read: a pass's time then counts what
+// the pass looked at, whatever the machine's speed.
+DWORD g_ticks = 0;
+DWORD TickPerReading() { return ++g_ticks; }
+
+// 100,000 documents of 997 kinds: every one gets its record and its list item, but each pass
+// makes cache names and looks for pictures only while its time lasts, and a cache folder comes
+// only with a picture recorded into it.
+TEST(FillDocumentList, ManyDocumentsCostPicturesOnlyWithinEachPass) {
+    const int kMany = 100000, kKinds = 997;
+    const std::wstring prefix = L"vf" + std::to_wstring(GetCurrentProcessId() % 1000) + L"k";
+    CStringArray paths;
+    for (int i = 0; i < kMany; ++i)
+        paths.Add(
+            CString(L"C:\\vel fill\\doc" + std::to_wstring(i) + L"." + prefix + std::to_wstring(i % kKinds)));
+    ASSERT_EQ(CacheFoldersOf(prefix), 0u);
+
+    SetFillClock(&TickPerReading);
+    ListBoxDocMF list;
+    CArray<DImageS> pictures;
+    const BOOL filled = FillDocumentList(paths, list, pictures, false, false);
+    SetFillClock(nullptr);
+    ASSERT_TRUE(filled);
+
+    const FillWork& work = LastFillWork();
+    EXPECT_EQ(pictures.GetSize(), kMany);
+    EXPECT_EQ(list.Documents().GetTextCount(), kMany);
+    EXPECT_EQ(work.first.entries, static_cast<size_t>(kMany));
+    EXPECT_EQ(work.second.entries, static_cast<size_t>(kMany));
+    for (const FillPassWork* pass : {&work.first, &work.second}) {
+        EXPECT_GT(pass->cacheNames, 0u);
+        EXPECT_LE(pass->cacheNames, static_cast<size_t>(kPicturePassMs) + 1);
+    }
+    EXPECT_LE(work.first.recorded, static_cast<size_t>(kIconPictureBudget));
+    EXPECT_EQ(work.second.pictures + work.second.icons, work.second.cacheNames);
+    // Folders only where icon pictures were recorded, not one per kind.
+    EXPECT_LE(CacheFoldersOf(prefix), work.first.recorded);
+    EXPECT_EQ(list.GetText(kMany - 1),
+              CString(L"doc99999." + prefix + std::to_wstring((kMany - 1) % kKinds)));
+}
+
+// A cache picture whose name is 260 characters or longer is found, like any other, by the fill:
+// it is the item's picture and no icon picture is recorded in its place.
+TEST(FillDocumentList, CachePicturesWithLongNamesAreFound) {
+    ScratchDir dir(L"doclist");
+    const std::wstring doc = dir / (L"long." + std::wstring(200, L'e'));
+    const CString cache = MakeCacheEmfPath(CString(doc), 1000);
+    ASSERT_GE(cache.GetLength(), 260);
+    {
+        HDC rec = CreateEnhMetaFileW(nullptr, cache, nullptr, nullptr);
+        ASSERT_NE(rec, nullptr);
+        Rectangle(rec, 0, 0, 10, 10);
+        UniqueEmf done(CloseEnhMetaFile(rec));
+    }
+    ASSERT_TRUE(Exists(cache.str()));
+    EXPECT_TRUE(PictureFileExists(cache));
+    EXPECT_FALSE(PictureFileExists(cache + L"x"));
+    EXPECT_FALSE(PictureFileExists(CString()));
+
+    CStringArray paths;
+    paths.Add(CString(doc));
+    ListBoxDocMF list;
+    CArray<DImageS> pictures;
+    ASSERT_TRUE(FillDocumentList(paths, list, pictures, false, false));
+    EXPECT_EQ(LastFillWork().first.recorded, 0u);
+    EXPECT_EQ(LastFillWork().second.pictures, 1u);
+    EXPECT_EQ(list.GetPicture(0), cache);
+    DeleteFileW(cache);
+    RemoveDirectoryW(GetFolderPart(cache));
 }
 
 TEST(FillDocumentList, AtMostFiftyIconPicturesPerFillAndNoneAfterExit) {

@@ -1,5 +1,5 @@
 // test-link: velviewer variant_metafile_viewer variant_locks_flag variant_filewait_viewer
-// test-link: variant_abouttext_viewer
+// test-link: variant_abouttext_viewer velrobustinputs
 // test-rc: viewer/res/Kalvo.rc
 // test-serial
 // test-timeout: 300
@@ -15,6 +15,9 @@
 #include "foundation/FileStat.h"
 #include "tests/support/EmfRecords.h"
 #include "thumbext/picture/CachePath.h"
+#include "thumbext/picture/PictureCheck.h"
+#include "tools/robust/Inputs.h"
+#include "viewer/PasteData.h"
 
 namespace kalvotest {
 namespace {
@@ -135,6 +138,129 @@ TEST_F(KalvoPasteTest, EmfHeaderLinesAndAZeroWidthPicture) {
     Paste();
     EXPECT_TRUE(::IsWindow(Dlg()));
     EXPECT_NE(emfrec::Header(m_cache).dSignature, 0u) << "a picture was recorded";
+}
+
+// Bounds that give no usable size fall back to the preview's; sides are counted without
+// overflow, and a picture too large is recorded at most 32767 pixels on its longer side, with its
+// proportions.
+TEST(PastedPictureSize, Table) {
+    const SIZE preview{240, 236};
+    struct Case {
+        const char* what;
+        RECTL bounds;
+        SIZE expected;
+    } cases[] = {
+        {"plain", {10, 20, 110, 70}, {100, 50}},
+        {"empty picture, inside out", {0, 0, -1, -1}, preview},
+        {"no width", {5, 0, 5, 100}, preview},
+        {"right - left overflows", {-2147483647 - 1, 0, 2147483647, 100}, {32767, 1}},
+        {"height overflows", {0, 2147483647, 100, -2147483647 - 1}, preview},
+        {"huge", {0, 0, 100000, 50000}, {32767, 16383}},
+        {"at the limit", {0, 0, 32767, 1}, {32767, 1}},
+    };
+    for (const Case& c : cases) {
+        const SIZE got = PastedPictureSize(c.bounds, preview);
+        EXPECT_EQ(got.cx, c.expected.cx) << c.what;
+        EXPECT_EQ(got.cy, c.expected.cy) << c.what;
+    }
+}
+
+// A text block that another program did not end with a NUL is taken up to the block's end and
+// no further (the bytes past it are the heap's: a shrunk block keeps its old text beyond its
+// end). Blocks that hold their NUL give the text up to it.
+TEST(PastedText, EndsWithItsBlock) {
+    auto block = [](const std::wstring& text, size_t bytes) {
+        HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, 4096);
+        auto* p = static_cast<wchar_t*>(GlobalLock(b));
+        for (size_t i = 0; i < 2048; ++i) p[i] = i < text.size() ? text[i] : L'A';
+        GlobalUnlock(b);
+        return GlobalReAlloc(b, bytes, GMEM_MOVEABLE);
+    };
+    struct Case {
+        const char* what;
+        std::wstring text;
+        size_t bytes;
+        std::wstring expected;
+    } cases[] = {
+        {"no NUL", L"", 100, std::wstring(50, L'A')},
+        {"no NUL, odd size", L"", 101, std::wstring(50, L'A')},
+        {"NUL inside", std::wstring(L"ab\0cd", 5), 100, L"ab"},
+        {"one unit", L"", 2, L"A"},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL b = block(c.text, c.bytes);
+        ASSERT_NE(b, nullptr) << c.what;
+        ASSERT_EQ(GlobalSize(b), c.bytes) << c.what;
+        EXPECT_EQ(PastedText(b), c.expected) << c.what;
+        GlobalFree(b);
+    }
+    EXPECT_EQ(PastedText(nullptr), L"");
+}
+
+// Through the clipboard the platform ends a text block with a NUL in its last unit on the way;
+// an unterminated block is pasted as the text that is left.
+TEST_F(KalvoPasteTest, UnterminatedTextBlockIsPastedUpToItsEnd) {
+    OpenOn(L"unterminated.txt");
+    ASSERT_TRUE(dialogkit::OpenClipboardWithRetry(Dlg()));
+    ::EmptyClipboard();
+    HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, 64);
+    auto* p = static_cast<wchar_t*>(GlobalLock(b));
+    for (int i = 0; i < 32; ++i) p[i] = L'T';
+    GlobalUnlock(b);
+    const bool placed = ::SetClipboardData(CF_UNICODETEXT, b) != nullptr;
+    ::CloseClipboard();
+    ASSERT_TRUE(placed);
+    Paste();
+    EXPECT_TRUE(::IsWindow(Dlg()));
+    const auto texts = emfrec::Texts(emfrec::Records(m_cache));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text.find_first_not_of(L'T'), std::wstring::npos);
+    EXPECT_GE(texts[0].text.size(), 31u);
+    EXPECT_LE(texts[0].text.size(), 32u);
+}
+
+// Damaged pictures, made as the robustness run makes them, pasted one after the other: none
+// crashes the viewer; a picture that fails the picture check (or that the platform cannot even
+// give back from the clipboard) leaves the old picture byte for byte, one that passes is recorded.
+TEST_F(KalvoPasteTest, DamagedPicturesArePastedOnlyWhenTheyPassTheCheck) {
+    OpenOn(L"damaged.txt");
+    const std::vector<BYTE> old = WriteOldPicture(m_cache);
+    ASSERT_GT(old.size(), 100u);
+    int refused = 0, recorded = 0, tried = 0;
+    for (uint64_t index = 0; tried < 60 && index < 2000; ++index) {
+        if (robust::KindOf(index) != robust::Kind::Emf) continue;
+        const robust::Input in = robust::MakeInput(29, index);
+        UniqueEmf damaged(SetEnhMetaFileBits(static_cast<UINT>(in.bytes.size()), in.bytes.data()));
+        if (!damaged) continue;  // the platform refuses it before any clipboard
+        ++tried;
+        ASSERT_TRUE(SetClipboardEmf(Dlg(), damaged.get())) << in.how;
+        // What the paste will find: the clipboard's picture, and whether it passes the check.
+        bool passes = false;
+        ASSERT_TRUE(dialogkit::OpenClipboardWithRetry(Dlg()));
+        if (auto h = static_cast<HENHMETAFILE>(::GetClipboardData(CF_ENHMETAFILE))) {
+            const std::vector<BYTE> bits = emfrec::Bits(h);
+            ENHMETAHEADER head{};
+            passes = bits.size() <= kPastedPictureLimit && CheckEmfBytes(bits.data(), bits.size()).ok &&
+                     ::GetEnhMetaFileHeader(h, sizeof head, &head) >= sizeof head;
+        }
+        ::CloseClipboard();
+
+        Paste();
+        ASSERT_TRUE(::IsWindow(Dlg())) << in.how;
+        const std::vector<BYTE> now = ScratchDir::Read(m_cache);
+        if (passes) {
+            ++recorded;
+            EXPECT_NE(now, old) << index << " " << in.how;
+            EXPECT_NE(emfrec::Header(m_cache).dSignature, 0u) << index << " " << in.how;
+        } else {
+            ++refused;
+            EXPECT_EQ(now, old) << index << " " << in.how;
+        }
+        ScratchDir::Write(m_cache, old);
+    }
+    EXPECT_EQ(tried, 60);
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(recorded, 0);
 }
 
 TEST_F(KalvoPasteTest, EmptyClipboardLeavesTheOldPicture) {

@@ -33,7 +33,8 @@ public:
         HWND h = CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                                  nullptr, wc.hInstance, nullptr);
         parent.SubclassWindow(h);
-        list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_HASSTRINGS | LBS_SORT | LBS_OWNERDRAWVARIABLE,
+        // Without LBS_HASSTRINGS, as a caller may well ask: the list adds it.
+        list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_OWNERDRAWVARIABLE,
                     RECT{0, 0, 300, 200}, &parent, kListId);
     }
     ~ListHost() {
@@ -54,7 +55,23 @@ TEST(ODListBox, CreatesAFixedOwnerDrawnUnsortedListWithAnEdge) {
     EXPECT_TRUE(style & LBS_OWNERDRAWFIXED);
     EXPECT_FALSE(style & LBS_OWNERDRAWVARIABLE);
     EXPECT_FALSE(style & LBS_SORT);
+    EXPECT_TRUE(style & LBS_HASSTRINGS);
     EXPECT_TRUE(GetWindowLongPtrW(host.list.m_hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+}
+
+// The list keeps copies of its texts: a text made for the call and gone after it still reads back,
+// as the horizontal extent and the list's own accessibility ask for it.
+TEST(ListBoxDocMF, ItsOwnListKeepsTheTextsItIsGiven) {
+    ListHost<ListBoxDocMF> host;
+    for (int i = 0; i < 3; ++i)
+        host.list.AddDocument(CString(L"document " + std::to_wstring(i)), L"C:\\d.txt");
+    for (int i = 0; i < 3; ++i) {
+        const std::wstring expected = L"document " + std::to_wstring(i);
+        EXPECT_EQ(host.list.GetTextLen(i), static_cast<int>(expected.size())) << i;
+        CString text;
+        host.list.GetText(i, text);
+        EXPECT_EQ(text.str(), expected) << i;
+    }
 }
 
 TEST(ListBoxDocMF, OwnerDrawRequestsReachTheDocumentDrawing) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handles.h"
+#include "foundation/Report.h"
+#include "services/ServiceReporting.h"
 #include "tests/support/ScratchDir.h"
 #include "viewer/ListFile.h"
 
@@ -66,6 +69,96 @@ TEST(ListFile, ReadRemovesRepeatsAndKeepsEmptyInnerLines) {
     none.Add(L"old");
     EXPECT_FALSE(ReadDocumentList(CString(dir / L"missing.yxd"), none));
     EXPECT_TRUE(none.IsEmpty());
+}
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+std::vector<std::wstring>& LoggedLines() {
+    static std::vector<std::wstring> lines;
+    return lines;
+}
+
+// A file of `written` bytes of text that then runs on, without anything written, to `length`
+// bytes: the file system keeps the tail as a hole, so a file of 256 MiB costs no disk.
+void WriteLongFile(const std::wstring& path, const std::string& text, LONGLONG length) {
+    UniqueFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(h);
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr));
+    LARGE_INTEGER end;
+    end.QuadPart = length;
+    ASSERT_TRUE(SetFilePointerEx(h.get(), end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h.get()));
+}
+
+// A list file of 256 MiB, as anyone may leave in the shared folder: its first 16 MiB are read and
+// nothing more, the line the limit cuts is dropped with everything after it, and one line in the
+// log tells of it. What is taken is the same however much lies beyond the limit.
+TEST(ListFile, OnlyTheFirst16MiBOfALongFileAreRead) {
+    ScratchDir dir(L"listfile");
+    const std::wstring file = dir / L"Kalvo.yxd";
+    const LONGLONG kLength = LONGLONG{256} * 1024 * 1024;
+    const size_t kWritten = kListFileReadLimit + 1024 * 1024;
+    // Lines of 4000 bytes, in single bytes and in UTF-16 with its mark: the limit falls inside
+    // line 4194.
+    const size_t kLine = 4000;
+    auto line = [&](size_t i, size_t unit) {
+        std::string s = "C:\\docs\\" + std::to_string(i) + "-";
+        s.resize(kLine / unit - 6, 'x');
+        return s + ".txt";
+    };
+    std::string lines, wideLines = "\xFF\xFE";
+    for (size_t i = 0; lines.size() < kWritten; ++i) lines += line(i, 1) + "\r\n";
+    for (size_t i = 0; wideLines.size() < kWritten; ++i) {
+        for (char ch : line(i, 2) + "\r\n") wideLines += std::string{ch, '\0'};
+    }
+    const size_t whole = kListFileReadLimit / kLine;
+
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t unit;  // bytes per character
+        size_t entries;
+    } cases[] = {
+        {"many lines", lines, 1, whole},
+        {"many lines, UTF-16", wideLines, 2, whole},
+        {"one line", std::string(kWritten, 'y'), 1, 0},
+    };
+    for (const Case& c : cases) {
+        WriteLongFile(file, c.text, kLength);
+        LoggedLines().clear();
+        Reporting capture;
+        capture.logLine = [](const std::wstring& text) { LoggedLines().push_back(text); };
+        InstallReporting(capture);
+        CStringArray paths;
+        ListFileRead read;
+        const BOOL ok = ReadDocumentList(CString(file), paths, &read);
+        InstallServiceReporting();
+
+        EXPECT_TRUE(ok) << c.name;
+        EXPECT_EQ(read.length, static_cast<ULONGLONG>(kLength)) << c.name;
+        EXPECT_EQ(read.bytesRead, kListFileReadLimit) << c.name;
+        EXPECT_TRUE(read.cut) << c.name;
+        ASSERT_EQ(static_cast<size_t>(paths.GetSize()), c.entries) << c.name;
+        if (c.entries > 0) {
+            EXPECT_EQ(paths[0].str(), Wide(line(0, c.unit))) << c.name;
+            EXPECT_EQ(paths[paths.GetSize() - 1].str(), Wide(line(c.entries - 1, c.unit))) << c.name;
+        }
+        ASSERT_EQ(LoggedLines().size(), 1u) << c.name;
+        EXPECT_NE(LoggedLines()[0].find(file), std::wstring::npos) << c.name;
+    }
+
+    // A file of the limit's length exactly is read whole, its last line too.
+    std::string full = lines.substr(0, whole * kLine);
+    full += std::string(kListFileReadLimit - full.size() - 2, 'z') + "\r\n";
+    WriteLongFile(file, full, static_cast<LONGLONG>(full.size()));
+    CStringArray paths;
+    ListFileRead read;
+    ASSERT_TRUE(ReadDocumentList(CString(file), paths, &read));
+    EXPECT_FALSE(read.cut);
+    EXPECT_EQ(read.bytesRead, kListFileReadLimit);
+    ASSERT_EQ(static_cast<size_t>(paths.GetSize()), whole + 1);
+    EXPECT_EQ(paths[paths.GetSize() - 1].str(), std::wstring(kListFileReadLimit - whole * kLine - 2, L'z'));
 }
 
 TEST(ListFile, WriteEncodingFollowsTheCodePageAndEveryPath) {

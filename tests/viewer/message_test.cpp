@@ -154,6 +154,34 @@ TEST_F(MessageCaption, TextsCountsAndLimits) {
     EXPECT_DOUBLE_EQ(m.GetRatio(), 0.0);
 }
 
+// A text given by assignment shows and stays shown: the copy the assignment returns is not
+// counted among the living messages and, dying at the end of the statement, leaves the display
+// to the message it was copied from.
+TEST_F(MessageCaption, AssignedTextStaysShownPastItsCopy) {
+    {
+        Message m;
+        ASSERT_EQ(Message::GetLivingCount(), 1);
+        m = CString(L"集計中");
+        EXPECT_EQ(window.Caption(), L"Kalvo   集計中  ");
+        EXPECT_EQ(m.GetText(), CString(L"集計中"));
+        EXPECT_EQ(Message::GetLivingCount(), 1);
+        {
+            Message copy = (m = CString(L"次"));
+            EXPECT_EQ(copy.GetText(), CString(L"次"));
+            EXPECT_TRUE(copy.WasShown());
+            EXPECT_EQ(Message::GetLivingCount(), 1);
+        }
+        EXPECT_EQ(window.Caption(), L"Kalvo   次  ");
+        EXPECT_EQ(Message::GetLivingCount(), 1);
+        {
+            Message next;
+            EXPECT_EQ(Message::GetLivingCount(), 2) << "the count stayed right for the next message";
+        }
+    }
+    EXPECT_EQ(window.Caption(), L"Kalvo");
+    EXPECT_EQ(Message::GetLivingCount(), 0);
+}
+
 TEST_F(MessageCaption, InfoShowsAndWaits) {
     Message m;
     // Measured with the performance counter: the tick count is refreshed only now and then, and

@@ -114,6 +114,7 @@ TEST(MemoryDC, ImageLayoutFillAndDraw) {
     ASSERT_NE(image.GetHeader(), nullptr);
     EXPECT_EQ(image.GetHeader()->biSizeImage, 92u * 7u);
     EXPECT_GT(image.GetHeader()->biHeight, 0);  // bottom-up rows
+    EXPECT_EQ(image.Query(), 0);
 
     MemoryDC black;
     ASSERT_TRUE(black.Create(4, 2, 32));
@@ -132,6 +133,7 @@ TEST(MemoryDC, ImageLayoutFillAndDraw) {
 
     EXPECT_TRUE(red.Release());
     EXPECT_FALSE(red.Release());
+    EXPECT_EQ(red.Query(), 0) << "with or without an image";
     EXPECT_FALSE(red.Draw(c.dc(), RECT{0, 0, 40, 40}, SRCCOPY));
 }
 

@@ -106,6 +106,35 @@ bool DecidedByHead(const std::vector<BYTE>& head, bool (*settled)(const std::wst
     return true;
 }
 
+// The text of bytes read from a document (cut: the document goes on past them), decoded as
+// ReadDocumentTextStart gives it. The bytes are used up.
+BOOL DecodeRead(std::vector<BYTE>& bytes, bool cut, bool (*settled)(const std::wstring&), std::wstring& out) {
+    try {
+        if (cut) CutAtCharacterEdge(bytes);
+        const size_t len = bytes.size();
+        bytes.insert(bytes.end(), {0, 0, 0, 0});
+        if (len >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+            out = UnitsUpToNul(bytes.data() + 2, len - 2, false);
+        } else if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+            out = UnitsUpToNul(bytes.data() + 2, len - 2, true);
+        } else if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            out = Utf8ToWide(reinterpret_cast<const char*>(bytes.data() + 3), -1);
+        } else if (DeclaredEncoding(bytes) == kEncUtf8) {
+            out = Utf8ToWide(reinterpret_cast<const char*>(bytes.data()), -1);
+        } else {
+            bytes.resize(len);
+            if (settled)
+                out = std::move(DecodeTextStart(bytes, settled).text);
+            else
+                out = DecodeText(std::move(bytes));
+        }
+    } catch (const std::exception&) {
+        out.clear();
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 BOOL CreateDocFont(CFont& font, int pointTenths, CDC* dc) {
@@ -166,33 +195,18 @@ BOOL ReadDocumentTextStart(CArchive& ar, std::wstring& out, bool (*settled)(cons
             ask = kReadChunk;
         }
         if (ar.HasError()) return FALSE;
-        if (bytes.size() > limit) {
-            bytes.resize(limit);
-            CutAtCharacterEdge(bytes);
-        }
-
-        const size_t len = bytes.size();
-        bytes.insert(bytes.end(), {0, 0, 0, 0});
-        if (len >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-            out = UnitsUpToNul(bytes.data() + 2, len - 2, false);
-        } else if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-            out = UnitsUpToNul(bytes.data() + 2, len - 2, true);
-        } else if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-            out = Utf8ToWide(reinterpret_cast<const char*>(bytes.data() + 3), -1);
-        } else if (DeclaredEncoding(bytes) == kEncUtf8) {
-            out = Utf8ToWide(reinterpret_cast<const char*>(bytes.data()), -1);
-        } else {
-            bytes.resize(len);
-            if (settled)
-                out = std::move(DecodeTextStart(bytes, settled).text);
-            else
-                out = DecodeText(std::move(bytes));
-        }
+        const bool cut = bytes.size() > limit;
+        if (cut) bytes.resize(limit);
+        return DecodeRead(bytes, cut, settled, out);
     } catch (const std::exception&) {
         out.clear();
         return FALSE;
     }
-    return TRUE;
+}
+
+BOOL DecodeDocumentBytes(std::vector<BYTE> bytes, bool cut, std::wstring& out) {
+    out.clear();
+    return DecodeRead(bytes, cut, nullptr, out);
 }
 
 // ---- BDoc_Serial ----------------------------------------------------------------------------

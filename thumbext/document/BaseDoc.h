@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "classlib/CArray.h"
 #include "classlib/CDC.h"
@@ -39,6 +40,10 @@ BOOL CreateDocFont(CFont& font, int pointTenths, CDC* dc);
 // file reports a read error or the memory runs out.
 BOOL ReadDocumentText(CArchive& ar, CString& out, std::size_t limit = kThumbReadLimit);
 BOOL ReadDocumentText(CArchive& ar, std::wstring& out, std::size_t limit = kThumbReadLimit);
+// The text of a document's first bytes, decoded as ReadDocumentText decodes what it read; `cut`
+// tells that the document goes on past them (they are then cut back to a character edge). FALSE,
+// with out empty, when the memory runs out.
+BOOL DecodeDocumentBytes(std::vector<BYTE> bytes, bool cut, std::wstring& out);
 // The same for a reader that needs only a start of the text: a document decoded by the byte
 // heuristic gives the first start of it for which `settled` holds (see DecodeTextStart), or the
 // whole text when none does.

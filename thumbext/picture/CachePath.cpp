@@ -51,13 +51,16 @@ void ListFolderOf(const CString& name, const CString& temp) {
 
 __time64_t Distance(__time64_t a, __time64_t b) { return a > b ? a - b : b - a; }
 
-// GetCacheFolder under the temporary folder `temp`.
+// GetCacheFolder under the temporary folder `temp`; with `create` off, the folder's name alone,
+// whether it exists or not.
 // Empty without a usable temporary folder: the cache is never made anywhere else.
-CString CacheFolderIn(const CString& temp, LPCWSTR name, LPCWSTR p1, LPCWSTR p2, LPCWSTR p3, LPCWSTR p4) {
+CString CacheFolderIn(const CString& temp, LPCWSTR name, LPCWSTR p1, LPCWSTR p2, LPCWSTR p3, LPCWSTR p4,
+                      bool create = true) {
     if (temp.IsEmpty()) return CString();
     CString folder = temp + name;
     for (LPCWSTR part : {p1, p2, p3, p4})
         if (part && *part) folder += CString(L"\\") + part;
+    if (!create) return folder + L"\\";
     CFileStatus st;
     const BOOL present = CFile::GetStatus(folder, st) && (st.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
     if (present || CreateFolderTree(folder)) return folder + L"\\";
@@ -95,35 +98,50 @@ CString ShortenCachePath(const CString& path) {
     return g + L"\\" + p + L"\\" + n;
 }
 
-CString MakeCacheEmfPath(const CString& path, int size) {
-    CacheFolderCleanup();
+namespace {
+
+// MakeCacheEmfPath, or with `create` off CacheEmfName: the same names, without a folder made or
+// listed.
+CString CacheEmfPathOf(const CString& path, int size, bool create) {
+    if (create) CacheFolderCleanup();
     const CString ext = CacheExtensionFolder(path);
     const CString name = SafeFileNameOf(ShortenCachePath(path));
     // Asked once for the whole name: the long form looks up every level of the folder.
     const CString temp = GetTempFolder();
     if (temp.IsEmpty()) return CString();
+    auto list = [&](const CString& named) {
+        if (create) ListFolderOf(named, temp);
+    };
 
     if (IsImageKind(path)) {
         const CString z = SizeFolder(size);
-        const CString first = CacheFolderIn(temp, kCacheRoot, kCacheBase, L"DIB", ext, z) + name + L".emf";
-        ListFolderOf(first, temp);
-        ListFolderOf(GetFolderPart(first), temp);
+        const CString first =
+            CacheFolderIn(temp, kCacheRoot, kCacheBase, L"DIB", ext, z, create) + name + L".emf";
+        list(first);
+        list(GetFolderPart(first));
         if (FileExists(first)) return first;
         // Pictures written before the extension level existed lie directly in the size folder.
-        const CString older =
-            CacheFolderIn(temp, kCacheRoot, kCacheBase, L"DIB", z, L"") + SafeFileNameOf(path) + L".emf";
-        ListFolderOf(older, temp);
+        const CString older = CacheFolderIn(temp, kCacheRoot, kCacheBase, L"DIB", z, L"", create) +
+                              SafeFileNameOf(path) + L".emf";
+        list(older);
         return FileExists(older) ? older : first;
     }
     if (IsMetafileKind(path)) {
-        const CString r = CacheFolderIn(temp, kCacheRoot, kCacheBase, L"_MF", ext, L"") + name;
-        ListFolderOf(r, temp);
+        const CString r = CacheFolderIn(temp, kCacheRoot, kCacheBase, L"_MF", ext, L"", create) + name;
+        list(r);
         return r;
     }
-    const CString r = CacheFolderIn(temp, kCacheRoot, kCacheBase, L"Other", ext, L"") + name + L".emf";
-    ListFolderOf(r, temp);
+    const CString r =
+        CacheFolderIn(temp, kCacheRoot, kCacheBase, L"Other", ext, L"", create) + name + L".emf";
+    list(r);
     return r;
 }
+
+}  // namespace
+
+CString MakeCacheEmfPath(const CString& path, int size) { return CacheEmfPathOf(path, size, true); }
+
+CString CacheEmfName(const CString& path, int size) { return CacheEmfPathOf(path, size, false); }
 
 // ---- clean-up list ----------------------------------------------------------------------------
 

@@ -32,6 +32,9 @@ BOOL IsMetafileKind(const CString& path);
 // not. When the folders cannot be made, the name lies directly in the temporary folder. Empty
 // when there is no usable temporary folder (GetTempFolder).
 CString MakeCacheEmfPath(const CString& path, int size);
+// The name MakeCacheEmfPath gives when its folders exist, without making or listing any folder:
+// for looking whether a picture is there. Empty without a usable temporary folder.
+CString CacheEmfName(const CString& path, int size);
 // T + name + "\" + every non-empty part, created when missing, with a trailing "\"; T + name
 // (no separator) when it can be neither found nor made; empty without a usable temporary folder.
 CString GetCacheFolder(LPCWSTR name, LPCWSTR p1, LPCWSTR p2, LPCWSTR p3, LPCWSTR p4);
