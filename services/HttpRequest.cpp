@@ -93,6 +93,16 @@ bool IsRedirect(DWORD status) {
 }
 
 // One GET as the download sees it: started (request sent, headers read), then its body.
+// A failure's text, kept for the caller, with the answer of a failed step or read.
+bool Fail(std::wstring& failure, const std::wstring& text) {
+    failure = text;
+    return false;
+}
+int Failed(std::wstring& failure, const std::wstring& text) {
+    failure = text;
+    return -1;
+}
+
 class Exchange {
 public:
     virtual ~Exchange() = default;
@@ -185,14 +195,6 @@ public:
     }
 
 private:
-    static bool Fail(std::wstring& failure, const std::wstring& text) {
-        failure = text;
-        return false;
-    }
-    static int Failed(std::wstring& failure, const std::wstring& text) {
-        failure = text;
-        return -1;
-    }
     static DWORD QueryNumber(HINTERNET request, DWORD what, DWORD fallback) {
         DWORD value = 0, size = sizeof value;
         return HttpQueryInfoW(request, what | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr) ? value
@@ -345,15 +347,6 @@ public:
     }
 
 private:
-    static bool Fail(std::wstring& failure, const std::wstring& text) {
-        failure = text;
-        return false;
-    }
-    static int Failed(std::wstring& failure, const std::wstring& text) {
-        failure = text;
-        return -1;
-    }
-
     // Waits for one of the socket's events, the stop event, the deadline or the time-out.
     bool Wait(std::wstring& failure) {
         const DWORD ms = std::min(m_limits.timeoutMs, m_deadline.Remaining());
