@@ -23,11 +23,11 @@
 #include "classlib/AppCore.h"
 #include "classlib/CWnd.h"
 #include "classlib/Handles.h"
-#include "services/ServiceReporting.h"
-#include "viewer/DImageS.h"
-#include "viewer/DocumentList.h"
-#include "viewer/ListFile.h"
-#include "viewer/ODListBox.h"
+#include "services/report/ServiceReporting.h"
+#include "viewer/pictures/DImageS.h"
+#include "viewer/list/DocumentList.h"
+#include "viewer/list/ListFile.h"
+#include "viewer/list/ODListBox.h"
 
 namespace {
 

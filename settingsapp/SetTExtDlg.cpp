@@ -9,7 +9,7 @@
 #include "classlib/Handles.h"
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
-#include "services/ExtLists.h"
+#include "services/registry/ExtLists.h"
 
 namespace {
 

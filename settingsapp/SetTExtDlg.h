@@ -10,7 +10,7 @@
 #include "classlib/CDialog.h"
 #include "classlib/CString.h"
 #include "classlib/Controls.h"
-#include "settingsapp/TorumiIds.h"
+#include "settingsapp/res/TorumiIds.h"
 
 // The list text of a list box's rows: each row followed by CR LF unless the text already ends
 // with CR LF (so an empty row after another adds nothing, and an empty first row gives a leading

@@ -12,11 +12,11 @@
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
-#include "services/AboutDlg.h"
-#include "services/Browse.h"
-#include "services/ExtLists.h"
-#include "services/MessageBoxLog.h"
-#include "services/ServerClass.h"
+#include "services/about/AboutDlg.h"
+#include "services/runner/Browse.h"
+#include "services/registry/ExtLists.h"
+#include "services/report/MessageBoxLog.h"
+#include "services/registry/ServerClass.h"
 #include "settingsapp/SetTExtDlg.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "classlib/CDialog.h"
 #include "classlib/CString.h"
 #include "classlib/Controls.h"
-#include "services/RollBack.h"
-#include "services/UpdateCheckTask.h"
-#include "settingsapp/TorumiIds.h"
+#include "services/registry/RollBack.h"
+#include "services/update/UpdateCheckTask.h"
+#include "settingsapp/res/TorumiIds.h"
 
 // The merged list of the three extension lists (CSV kinds, text kinds, other kinds), each entry
 // once at the place of its first appearance, in stored order.

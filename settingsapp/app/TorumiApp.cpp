@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "classlib/AppCore.h"
-#include "services/DialogProgram.h"
+#include "services/about/DialogProgram.h"
 #include "settingsapp/TorumiDlg.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/Paths.h"
-#include "tests/services/PageServer.h"
+#include "tests/services/update/PageServer.h"
 #include "tests/support/IniTestSupport.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 
 #include "classlib/Handles.h"
-#include "services/ServerClass.h"
+#include "services/registry/ServerClass.h"
 #include "tests/support/DialogKit.h"
 #include "tests/support/HostRun.h"
 #include "tests/support/IniTestSupport.h"
 #include "tests/support/RegStateSupport.h"
 #include "tests/support/ScratchDir.h"
-#include "tests/services/PageServer.h"
+#include "tests/services/update/PageServer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "classlib/AppCore.h"
 #include "classlib/Handles.h"
 #include "foundation/Escape.h"
-#include "services/ServerClass.h"
+#include "services/registry/ServerClass.h"
 #include "tests/support/DialogKit.h"
 #include "tests/support/HostRun.h"
 #include "tests/support/IniTestSupport.h"

@@ -2,7 +2,7 @@
 // the product store's bytes are read back afterwards.
 // test-serial
 // test-link: velsettings variant_locks_flag
-// test-rc: settingsapp/Torumi.rc
+// test-rc: settingsapp/res/Torumi.rc
 // test-timeout: 240
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -3,7 +3,7 @@
 // must restore a value exactly.
 // test-serial
 // test-link: velsettings variant_abouttext_settings variant_locks_flag
-// test-rc: settingsapp/Torumi.rc
+// test-rc: settingsapp/res/Torumi.rc
 // test-timeout: 300
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "services/ServerClass.h"
+#include "services/registry/ServerClass.h"
 #include "settingsapp/TorumiDlg.h"
 #include "tests/settingsapp/TorumiTestSupport.h"
 #include "tests/support/RegStateSupport.h"

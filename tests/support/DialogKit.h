@@ -4,7 +4,7 @@
 // with their notifications, dropped files, clipboard contents). A modal window that the code
 // under test opens (About box, message box, chooser) is answered by NextWindowAnswerer, so no
 // test waits for a person. The clock seam lets time move without waiting; the program runner's
-// shell seam (SetShellExecuteFunction in services/ShellCall.h) records what would have been started.
+// shell seam (SetShellExecuteFunction in services/runner/ShellCall.h) records what would have been started.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/TickClock.h"
+#include "services/progress/TickClock.h"
 
 namespace dialogkit {
 

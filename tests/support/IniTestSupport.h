@@ -14,7 +14,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/Folders.h"
-#include "services/SettingsFolder.h"
+#include "services/settings/SettingsFolder.h"
 #include "tests/support/ScratchDir.h"
 
 namespace initest {

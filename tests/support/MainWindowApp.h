@@ -9,7 +9,7 @@
 
 #include "classlib/AppCore.h"
 #include "classlib/CWnd.h"
-#include "services/MessageDisplay.h"
+#include "services/progress/MessageDisplay.h"
 
 namespace mainwindow {
 

@@ -11,7 +11,7 @@
 #include "foundation/FileOnce.h"
 #include "foundation/FileStat.h"
 #include "foundation/StrUtil.h"
-#include "services/DbgDump.h"
+#include "services/report/DbgDump.h"
 #include "thumbext/picture/BoundedCache.h"
 #include "thumbext/picture/ReadLimit.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "classlib/Handles.h"
-#include "services/Env.h"
-#include "services/ProfileINI.h"
-#include "services/RegAccess.h"
-#include "services/SettingsFolder.h"
+#include "services/settings/Env.h"
+#include "services/settings/ProfileINI.h"
+#include "services/registry/RegAccess.h"
+#include "services/settings/SettingsFolder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "classlib/CString.h"
-#include "services/Point3.h"
-#include "services/RegAccess.h"
+#include "services/settings/Point3.h"
+#include "services/registry/RegAccess.h"
 
 // An integer of the product store ("Velmora"): a store is built for this one read and ended at
 // once, so the value comes from the process's value cache when it holds the key, else from the

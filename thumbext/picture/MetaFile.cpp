@@ -17,7 +17,7 @@
 #include "foundation/Folders.h"
 #include "foundation/NumText.h"
 #include "foundation/Paths.h"
-#include "services/DbgDump.h"
+#include "services/report/DbgDump.h"
 #include "thumbext/picture/CachePath.h"
 #include "thumbext/picture/ExtSettings.h"
 #include "thumbext/picture/PictureCheck.h"

@@ -7,6 +7,6 @@ HRESULT ServerGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 // Shuts GDI+ down (deferred while a drawing holds it), logs, and answers S_OK when no object
 // and no outside factory reference is left, else S_FALSE.
 HRESULT ServerCanUnloadNow(HMODULE module);
-// Writes the class registration (services/ServerClass.h) under root, without "ThreadingModel";
+// Writes the class registration (services/registry/ServerClass.h) under root, without "ThreadingModel";
 // SELFREG_E_CLASS when a write fails.
 HRESULT RegisterParvelleClass(HKEY root, const wchar_t* dllPath);

@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "classlib/CString.h"
-#include "services/ServerClass.h"
+#include "services/registry/ServerClass.h"
 
 // The server's object lock count: one per live object and one per LockServer(TRUE).
 std::atomic<long>& ServerLockCount();

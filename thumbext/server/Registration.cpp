@@ -1,6 +1,6 @@
 #include <olectl.h>
 
-#include "services/ServerClass.h"
+#include "services/registry/ServerClass.h"
 #include "thumbext/server/Exports.h"
 
 HRESULT RegisterParvelleClass(HKEY root, const wchar_t* dllPath) {

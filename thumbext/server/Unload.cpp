@@ -1,6 +1,6 @@
 #include "foundation/Folders.h"
-#include "services/DbgDump.h"
-#include "services/UseGdiPlus.h"
+#include "services/report/DbgDump.h"
+#include "services/draw/UseGdiPlus.h"
 #include "thumbext/server/ClassFactory.h"
 #include "thumbext/server/Exports.h"
 #include "thumbext/server/Parvelle.h"

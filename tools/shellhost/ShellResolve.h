@@ -21,7 +21,7 @@ std::wstring HandlerOf(const std::wstring& path, const wchar_t* iid);
 // The DLL path of a class id's InProcServer32; empty when not registered.
 std::wstring InProcServerOf(const std::wstring& clsid);
 
-// Writes the per-user class registration of the extension (services/ServerClass.h) with
+// Writes the per-user class registration of the extension (services/registry/ServerClass.h) with
 // "ThreadingModel" "Apartment", as the shell wants it.
 bool WriteClassRegistration(const std::wstring& dllPath);
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "classlib/Handles.h"
-#include "services/ExtLists.h"
-#include "services/RollBack.h"
-#include "services/ServiceReporting.h"
+#include "services/registry/ExtLists.h"
+#include "services/registry/RollBack.h"
+#include "services/report/ServiceReporting.h"
 #include "tools/shellhost/BitmapFile.h"
 #include "tools/shellhost/ShellResolve.h"
 

@@ -1,4 +1,4 @@
 // The viewer program: its one application object.
-#include "viewer/KalvoApp.h"
+#include "viewer/dialog/KalvoApp.h"
 
 CKalvoApp theApp;

@@ -6,8 +6,8 @@
 #include "foundation/FileOpenRetry.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
-#include "viewer/FileWaitViewer.h"
-#include "viewer/Message.h"
+#include "viewer/dialog/FileWaitViewer.h"
+#include "viewer/list/Message.h"
 
 namespace {
 

@@ -1,0 +1,191 @@
+#include "services/progress/Message.h"
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "foundation/Escape.h"
+#include "foundation/NumText.h"
+
+namespace {
+
+std::atomic<long> g_living{0};
+std::atomic<uint64_t> g_allPos{0};
+std::atomic<uint64_t> g_allTotal{0};
+std::atomic<double> g_lastShow{0.0};
+
+// Emptied with the overall values; kept for the reporters' sake, nothing reads it.
+std::mutex g_sharedTextLock;
+std::wstring g_sharedText;
+
+void ClearOverall() {
+    {
+        std::lock_guard<std::mutex> guard(g_sharedTextLock);
+        g_sharedText.clear();
+    }
+    g_allPos.store(0);
+    g_allTotal.store(0);
+}
+
+double NowMs() { return static_cast<double>(GetTickCount64()); }
+
+std::wstring CountText(uint64_t pos, uint64_t total) {
+    std::wstring inner =
+        UIntToText(static_cast<uint32_t>(pos), 10) + L" / " + UIntToText(static_cast<uint32_t>(total), 10);
+    return EncloseInBrackets(Surround(inner, L' '), L'(');
+}
+
+double Fraction(uint64_t pos, uint64_t total) {
+    if (total == 0 || total < pos) return 0.0;
+    return static_cast<double>(pos) / static_cast<double>(total);
+}
+
+}  // namespace
+
+// ---- process-wide values -------------------------------------------------------------------
+
+long MessageBase::GetLivingCount() { return g_living.load(); }
+void MessageBase::SetLivingCount(long count) { g_living.store(count < 0 ? 0 : count); }
+uint64_t MessageBase::GetAllPos() { return g_allPos.load(); }
+uint64_t MessageBase::GetAllTotal() { return g_allTotal.load(); }
+void MessageBase::AddAllPos(uint64_t n) { g_allPos.fetch_add(n); }
+void MessageBase::AddAllTotal(uint64_t n) { g_allTotal.fetch_add(n); }
+double MessageBase::GetLastShowTime() { return g_lastShow.load(); }
+void MessageBase::SetLastShowTime(double ms) { g_lastShow.store(ms); }
+
+void MessageBase::RaiseAllPosTo(uint64_t position) {
+    uint64_t cur = g_allPos.load();
+    while (cur < position && !g_allPos.compare_exchange_weak(cur, position)) {
+    }
+}
+
+// ---- MessageBase ---------------------------------------------------------------------------
+
+MessageBase::MessageBase() {
+    long cur = g_living.load();
+    long next;
+    do {
+        next = (cur < 0 ? 0 : cur) + 1;
+    } while (!g_living.compare_exchange_weak(cur, next));
+    if (cur <= 0) ClearOverall();
+}
+
+MessageBase::~MessageBase() {
+    m_position = 0;
+    m_total = 0;
+    m_shown = false;
+    long cur = g_living.load();
+    long next;
+    do {
+        next = cur > 0 ? cur - 1 : 0;
+    } while (!g_living.compare_exchange_weak(cur, next));
+    if (next == 0) ClearOverall();
+}
+
+BOOL MessageBase::Reset() {
+    m_position = 0;
+    m_total = 0;
+    m_shown = false;
+    return TRUE;
+}
+
+BOOL MessageBase::Start(const wchar_t* text, uint64_t total) {
+    SetText(text);
+    SetTotal(total);
+    return TRUE;
+}
+
+BOOL MessageBase::SetTotal(uint64_t total) {
+    if (total < 10) return FALSE;
+    // Modular arithmetic: a smaller new total takes the difference back out.
+    AddAllTotal(total - m_total);
+    m_total = total;
+    return TRUE;
+}
+
+BOOL MessageBase::SetText(const wchar_t* text) {
+    m_text = text ? text : L"";
+    return TRUE;
+}
+
+BOOL MessageBase::Step() {
+    if (m_total == 0) return FALSE;
+    if (m_position < m_total)
+        ++m_position;
+    else
+        m_position = 0;
+    AddAllPos(1);
+    // Only a change of the whole percentage is worth a display.
+    if ((m_position - 1) * 100 / m_total == m_position * 100 / m_total) return TRUE;
+    return SetPos(m_position);
+}
+
+BOOL MessageBase::SetPos(uint64_t position) {
+    if (position > m_total) return FALSE;
+    m_position = position;
+    RaiseAllPosTo(position);
+    double now = NowMs();
+    if (std::fabs(now - GetLastShowTime()) < 100.0) return TRUE;
+    SetLastShowTime(now);
+    return Show();
+}
+
+uint64_t MessageBase::GetPos() const { return m_position; }
+uint64_t MessageBase::GetTotal() const { return m_total; }
+double MessageBase::GetFraction() const { return Fraction(m_position, m_total); }
+double MessageBase::GetAllFraction() const { return Fraction(GetAllPos(), GetAllTotal()); }
+
+uint64_t MessageBase::GetFractionOf(uint64_t scale) const {
+    return static_cast<uint64_t>(GetFraction() * static_cast<double>(scale));
+}
+
+uint64_t MessageBase::GetAllFractionOf(uint64_t scale) const {
+    return static_cast<uint64_t>(GetAllFraction() * static_cast<double>(scale));
+}
+
+std::wstring MessageBase::GetCountText() const { return CountText(m_position, m_total); }
+std::wstring MessageBase::GetAllCountText() const { return CountText(GetAllPos(), GetAllTotal()); }
+
+BOOL MessageBase::Show() { return FALSE; }
+
+// ---- MessageMFC ----------------------------------------------------------------------------
+
+MessageMFC::MessageMFC(const wchar_t* text, uint64_t total) {
+    if (GetLastShowTime() == 0.0) SetLastShowTime(NowMs());
+    m_text = text ? text : L"";
+    if (total >= 10) {
+        AddAllTotal(total);
+        m_total = total;
+    }
+    AttachDisplay();
+}
+
+MessageMFC::~MessageMFC() { MessageMFC::Reset(); }
+
+BOOL MessageMFC::Reset() {
+    if (m_shown) {
+        DetachDisplay();
+        SetLastShowTime(0.0);
+    }
+    m_position = 0;
+    m_total = 0;
+    m_shown = false;
+    m_color = 0x8000;
+    return TRUE;
+}
+
+BOOL MessageMFC::Start(const wchar_t* text, uint64_t total) { return MessageBase::Start(text, total); }
+
+BOOL MessageMFC::StartWithColor(const wchar_t* text, uint64_t total, COLORREF color) {
+    SetText(text);
+    SetTotal(total);
+    SetColor(color);
+    return TRUE;
+}
+
+BOOL MessageMFC::SetColor(COLORREF color) {
+    m_color = color;
+    return TRUE;
+}
+
+COLORREF MessageMFC::GetColor() const { return m_color; }

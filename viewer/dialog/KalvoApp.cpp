@@ -1,0 +1,12 @@
+#include "viewer/dialog/KalvoApp.h"
+
+#include "services/about/DialogProgram.h"
+#include "services/settings/SettingsFolder.h"
+#include "viewer/dialog/KalvoDlg.h"
+
+BOOL CKalvoApp::InitInstance() {
+    BeginDialogProgram();
+    UseIniProfileName();
+    CKalvoDlg dlg;
+    return RunMainDialog(*this, dlg);
+}
