@@ -203,7 +203,7 @@ TEST_F(UpdateCheckTest, NewThenThreeChangesOpenTheBrowserOnce) {
     ASSERT_GE(requests.size(), 4u);
     const std::wstring agent = requests.back().substr(requests.back().find(L'\t') + 1);
     EXPECT_EQ(agent, first.agent);
-    EXPECT_EQ(agent.rfind(L"t_services_updatecheck_test.exe Windows NT ", 0), 0u) << agent;
+    EXPECT_EQ(agent.rfind(L"t_services_update_updatecheck_test.exe Windows NT ", 0), 0u) << agent;
     EXPECT_NE(agent.find(L"  Win64  UNICODE  AFXDLL  Win a00  MFC e00  MSC 19.33 " + UserNameText()),
               std::wstring::npos)
         << agent;
