@@ -9,50 +9,50 @@
 
 F_Stat::F_Stat(const wchar_t* path) : F_Stat(path, &_wstat64) {}
 
-F_Stat::F_Stat(const wchar_t* path, StatCall statCall) : error(0) {
-    std::memset(&status, 0, sizeof(status));
+F_Stat::F_Stat(const wchar_t* path, StatCall statCall) : m_error(0) {
+    std::memset(&m_status, 0, sizeof(m_status));
     // The run time treats a null path as a fatal invalid argument; neither a null nor an
     // empty path can name a file, so both are simply missing.
     if (!path || !*path) {
-        error = ENOENT;
+        m_error = ENOENT;
         return;
     }
     errno = 0;
-    if (statCall(path, &status) == 0) return;
-    error = errno ? errno : ENOENT;
-    std::memset(&status, 0, sizeof(status));
-    if (error != EINVAL) return;
+    if (statCall(path, &m_status) == 0) return;
+    m_error = errno ? errno : ENOENT;
+    std::memset(&m_status, 0, sizeof(m_status));
+    if (m_error != EINVAL) return;
 
     // Some names the run time rejects outright are still readable through the platform.
     CFileStatus fs;
     if (!CFile::GetStatus(path, fs)) return;
-    status.st_size = static_cast<__int64>(fs.m_size);
-    status.st_atime = fs.m_atime.GetTime();
-    status.st_mtime = fs.m_mtime.GetTime();
-    status.st_ctime = fs.m_ctime.GetTime();
+    m_status.st_size = static_cast<__int64>(fs.m_size);
+    m_status.st_atime = fs.m_atime.GetTime();
+    m_status.st_mtime = fs.m_mtime.GetTime();
+    m_status.st_ctime = fs.m_ctime.GetTime();
     F_Attribute attr(path);
-    status.st_mode = (!attr.IsMissing() && attr.Has(FILE_ATTRIBUTE_DIRECTORY)) ? 0x4000 : 0x8000;
-    error = 0;
+    m_status.st_mode = (!attr.IsMissing() && attr.Has(FILE_ATTRIBUTE_DIRECTORY)) ? 0x4000 : 0x8000;
+    m_error = 0;
 }
 
-F_Attribute::F_Attribute(std::wstring path) : attributes(INVALID_FILE_ATTRIBUTES) {
+F_Attribute::F_Attribute(std::wstring path) : m_attributes(INVALID_FILE_ATTRIBUTES) {
     std::wstring normal = RemoveSeparator(NormalizeSeparators(path, L'\\'));
     if (normal.empty()) return;
-    attributes = GetFileAttributesW(normal.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) this->path = normal;
+    m_attributes = GetFileAttributesW(normal.c_str());
+    if (m_attributes != INVALID_FILE_ATTRIBUTES) m_path = normal;
 }
 
 F_Attribute::F_Attribute(const wchar_t* path) : F_Attribute(std::wstring(path ? path : L"")) {}
 
 // A missing path has no stored path: there is nothing to change.
 BOOL F_Attribute::Clear(DWORD mask) {
-    if (path.empty()) return FALSE;
-    return SetFileAttributesW(path.c_str(), attributes & ~mask);
+    if (m_path.empty()) return FALSE;
+    return SetFileAttributesW(m_path.c_str(), m_attributes & ~mask);
 }
 
 BOOL F_Attribute::Set(DWORD mask) {
-    if (path.empty()) return FALSE;
-    return SetFileAttributesW(path.c_str(), attributes | mask);
+    if (m_path.empty()) return FALSE;
+    return SetFileAttributesW(m_path.c_str(), m_attributes | mask);
 }
 
 BOOL F_Attribute::MakeWritable() {

@@ -18,22 +18,22 @@ public:
     // A null or empty path fails (ENOENT) without asking the run time.
     explicit F_Stat(const wchar_t* path);
 
-    virtual BOOL Failed() const { return error != 0; }
-    virtual __int64 GetSize() const { return status.st_size; }
-    virtual __time64_t GetATime() const { return status.st_atime; }
-    virtual __time64_t GetMTime() const { return status.st_mtime; }
-    virtual __time64_t GetCTime() const { return status.st_ctime; }
-    virtual unsigned short GetMode() const { return status.st_mode; }
-    virtual BOOL IsFile() const { return (status.st_mode & 0xF000) == 0x8000; }
-    virtual BOOL IsFolder() const { return (status.st_mode & 0xF000) == 0x4000; }
+    virtual BOOL Failed() const { return m_error != 0; }
+    virtual __int64 GetSize() const { return m_status.st_size; }
+    virtual __time64_t GetATime() const { return m_status.st_atime; }
+    virtual __time64_t GetMTime() const { return m_status.st_mtime; }
+    virtual __time64_t GetCTime() const { return m_status.st_ctime; }
+    virtual unsigned short GetMode() const { return m_status.st_mode; }
+    virtual BOOL IsFile() const { return (m_status.st_mode & 0xF000) == 0x8000; }
+    virtual BOOL IsFolder() const { return (m_status.st_mode & 0xF000) == 0x4000; }
 
 protected:
     using StatCall = int (*)(const wchar_t*, struct _stat64*);
     // The status call is a parameter so that a test can stand in for a run-time refusal.
     F_Stat(const wchar_t* path, StatCall statCall);
 
-    struct _stat64 status;
-    int error;  // the run time's error number of the failed status call, 0 when valid
+    struct _stat64 m_status;
+    int m_error;  // the run time's error number of the failed status call, 0 when valid
 };
 
 // The platform's attribute bits of a path, with operations to set and clear bits. The bits
@@ -46,11 +46,11 @@ public:
     // A null pointer reads as the empty path, which is missing.
     explicit F_Attribute(const wchar_t* path);
 
-    virtual BOOL IsMissing() const { return attributes == INVALID_FILE_ATTRIBUTES; }
-    virtual DWORD Get() const { return attributes; }
+    virtual BOOL IsMissing() const { return m_attributes == INVALID_FILE_ATTRIBUTES; }
+    virtual DWORD Get() const { return m_attributes; }
     // The normalised path, or empty when the path did not exist at construction.
-    virtual std::wstring GetPath() const { return path; }
-    virtual DWORD Has(DWORD mask) const { return attributes & mask; }
+    virtual std::wstring GetPath() const { return m_path; }
+    virtual DWORD Has(DWORD mask) const { return m_attributes & mask; }
     virtual BOOL Clear(DWORD mask);
     virtual BOOL Set(DWORD mask);
     // Removes the read-only, hidden and system bits when any of them is set.
@@ -59,8 +59,8 @@ public:
     virtual BOOL ClearIfSet(DWORD mask);
 
 protected:
-    std::wstring path;
-    DWORD attributes;
+    std::wstring m_path;
+    DWORD m_attributes;
 };
 
 // The status's modification time (seconds since 1970) and size; 0 when it cannot be read.

@@ -3,18 +3,18 @@
 // The constructors of _MutexS_ and _CriticalS_ are the per-program choice and live in
 // variants/locks_kernel.cpp and variants/locks_flag.cpp.
 
-NamedMutexLock::NamedMutexLock(LPCWSTR name) : m_hMutex(::CreateMutexW(nullptr, FALSE, name)) {}
+NamedMutexLock::NamedMutexLock(LPCWSTR name) : m_mutex(::CreateMutexW(nullptr, FALSE, name)) {}
 
 NamedMutexLock::~NamedMutexLock() = default;
 
 BOOL NamedMutexLock::Lock(DWORD timeout) {
-    if (!m_hMutex) return FALSE;
-    const DWORD r = ::WaitForSingleObject(m_hMutex.get(), timeout);
+    if (!m_mutex) return FALSE;
+    const DWORD r = ::WaitForSingleObject(m_mutex.get(), timeout);
     // An abandoned mutex is handed to the waiter: the lock is ours all the same.
     return (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) ? TRUE : FALSE;
 }
 
-BOOL NamedMutexLock::Unlock() { return m_hMutex ? ::ReleaseMutex(m_hMutex.get()) : FALSE; }
+BOOL NamedMutexLock::Unlock() { return m_mutex ? ::ReleaseMutex(m_mutex.get()) : FALSE; }
 
 SectionLock::SectionLock() { ::InitializeCriticalSectionAndSpinCount(&m_section, 0); }
 

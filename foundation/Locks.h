@@ -24,7 +24,7 @@ public:
     NamedMutexLock(const NamedMutexLock&) = delete;
     NamedMutexLock& operator=(const NamedMutexLock&) = delete;
 
-    BOOL IsValid() const { return m_hMutex.valid(); }
+    BOOL IsValid() const { return m_mutex.valid(); }
     // TRUE when the mutex was obtained within the timeout (INFINITE: no limit), also when its
     // previous owner ended without releasing it.
     BOOL Lock(DWORD timeout);
@@ -32,7 +32,7 @@ public:
     BOOL Unlock();
 
 private:
-    UniqueHandle m_hMutex;
+    UniqueHandle m_mutex;
 };
 
 // A critical section of the process, spin count 0; the owning thread may enter again.
