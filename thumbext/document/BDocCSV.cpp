@@ -279,10 +279,10 @@ BOOL BDocCSV::GetColumnTexts(CStringArray& out) {
 }
 
 BOOL BDocCSV::LinesToRows() {
-    if (m_strSeparator.IsEmpty()) m_strSeparator = kDefaultSeparator;
+    if (m_separator.IsEmpty()) m_separator = kDefaultSeparator;
     ClearRows();
     try {
-        const std::wstring& separator = m_strSeparator.str();
+        const std::wstring& separator = m_separator.str();
         const int count = std::min<int>(static_cast<int>(m_lines.GetSize()), kCsvMaxDrawnRows + 1);
         size_t cellsLeft = kCsvMaxCells;
         for (int i = 0; i < count; ++i) {
@@ -303,17 +303,17 @@ BOOL BDocCSV::LinesToRows() {
 }
 
 BOOL BDocCSV::RowsToLines() {
-    if (m_strSeparator.IsEmpty()) m_strSeparator = kDefaultSeparator;
+    if (m_separator.IsEmpty()) m_separator = kDefaultSeparator;
     m_lines.RemoveAll();
     try {
         auto lineOf = [&](BDocCSV1* row) {
             CStringArray cells;
             cells.Copy(row->GetLines());
             for (CString& cell : cells) {
-                if (!IsEnclosedCell(cell) && cell.FindOneOf(m_strSeparator) >= 0) cell = L'"' + cell + L'"';
+                if (!IsEnclosedCell(cell) && cell.FindOneOf(m_separator) >= 0) cell = L'"' + cell + L'"';
             }
             CString line;
-            if (!JoinStringArray(cells, line, m_strSeparator)) throw std::bad_alloc();
+            if (!JoinStringArray(cells, line, m_separator)) throw std::bad_alloc();
             return line;
         };
         if (BDocCSV1* header = GetHeaderRow()) m_lines.SetAtGrow(0, lineOf(header));
@@ -406,7 +406,7 @@ BOOL BDocCSV::LinesFromRowTexts() {
     DeleteContents();
     try {
         if (BDocCSV1* probe = NewRow()) {
-            AddLine(probe->GetHeaderText() + m_strHeaderSuffix);
+            AddLine(probe->GetHeaderText() + m_headerSuffix);
             delete probe;
         }
         for (int i = 0; i < GetLineCount(); ++i)

@@ -66,14 +66,14 @@ public:
 
     virtual CString GetHeaderText() { return L"Base,Class"; }
     virtual CString GetRecordText() { return L"Data,Item"; }
-    virtual CString GetLabel() { return m_strLabel; }
+    virtual CString GetLabel() { return m_label; }
     virtual BOOL SetLabel(LPCWSTR label) {
-        m_strLabel = label;
+        m_label = label;
         return TRUE;
     }
 
 private:
-    CString m_strLabel;
+    CString m_label;
 };
 
 class BDocCSV : public BDoc_Draw {
@@ -105,10 +105,10 @@ public:
     virtual BOOL SetRow(int index, BDocCSV1* row);
     virtual BOOL DeleteRow(int index);
     virtual BOOL SetSeparator(LPCWSTR separator) {
-        m_strSeparator = separator;
+        m_separator = separator;
         return TRUE;
     }
-    virtual CString GetSeparator() { return m_strSeparator; }
+    virtual CString GetSeparator() { return m_separator; }
     // Appends one aligned line per row, the header row first. FALSE when memory ran out, or
     // (appending nothing) when the aligned text would be more than kCsvAlignedGrowth times the
     // table's own characters plus kCsvAlignedSlack.
@@ -133,18 +133,18 @@ public:
     virtual BOOL LinesFromRowTexts();
     // A new empty row, owned by the caller.
     virtual BDocCSV1* NewRow() { return new (std::nothrow) BDocCSV1; }
-    virtual CString GetHeaderSuffix() { return m_strHeaderSuffix; }
+    virtual CString GetHeaderSuffix() { return m_headerSuffix; }
     virtual BOOL SetHeaderSuffix(LPCWSTR suffix) {
-        m_strHeaderSuffix = suffix;
+        m_headerSuffix = suffix;
         return TRUE;
     }
     virtual BDocCSV1* RowAt(int index) { return GetRow(index); }
 
 protected:
-    CString m_strSeparator;
+    CString m_separator;
     CArray<BDocCSV1*, BDocCSV1*> m_headerRows;
     CArray<BDocCSV1*, BDocCSV1*> m_rows;
     CDWordArray m_widths;
     CIntArray m_flags;
-    CString m_strHeaderSuffix;
+    CString m_headerSuffix;
 };

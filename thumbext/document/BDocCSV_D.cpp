@@ -144,7 +144,7 @@ BOOL BDocCSV_D::Draw(CDC* dc, const RECT& rect) {
         }
     } catch (const std::exception&) {
         ok = FALSE;
-        m_bDrawFailed = TRUE;
+        m_drawFailed = TRUE;
     }
     dc->SelectObject(old);
     return ok;

@@ -338,7 +338,7 @@ BOOL BDoc_Draw::Draw(CDC* dc, const RECT& rect) {
     try {
         JoinEachEnded(m_lines, text, L"\r\n");
     } catch (const std::exception&) {
-        m_bDrawFailed = TRUE;
+        m_drawFailed = TRUE;
         return FALSE;
     }
     return DrawTextBlock(dc, rect, text);
@@ -377,13 +377,13 @@ bool BDoc_Draw::StartAndDraw(MetaFile& emf, const CString& path, CSize size, boo
     drawn = false;
     if (!emf.Create(AfxGetMainWnd(), rect, name)) return false;
     CDC* dc = emf.GetRefDC();
-    m_bDrawFailed = FALSE;
+    m_drawFailed = FALSE;
     try {
         if (dc) Draw(dc, rect);
     } catch (const std::exception&) {
-        m_bDrawFailed = TRUE;
+        m_drawFailed = TRUE;
     }
-    drawn = dc && !m_bDrawFailed;
+    drawn = dc && !m_drawFailed;
     return true;
 }
 

@@ -132,7 +132,7 @@ public:
 
 protected:
     // Set by a Draw that ran out of memory, so that SaveAsEmf can drop the unfinished picture.
-    BOOL m_bDrawFailed = FALSE;
+    BOOL m_drawFailed = FALSE;
 
 private:
     // Starts the recording SaveAsEmf makes for path and size and draws the document into it;

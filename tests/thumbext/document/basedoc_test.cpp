@@ -54,7 +54,7 @@ class FailingDraw : public BDoc_Draw {
 public:
     BOOL Draw(CDC* dc, const RECT& rect) override {
         BDoc_Draw::Draw(dc, rect);
-        m_bDrawFailed = TRUE;
+        m_drawFailed = TRUE;
         return FALSE;
     }
 };
