@@ -179,11 +179,11 @@ BOOL DeleteStaleEmf(const CString& picture, const CString& document) {
 }
 
 BOOL CacheFile::SetSource(const CString& source) {
-    if (source == m_strSource) return m_bValid;
-    m_strSource = source;
+    if (source == m_sourcePath) return m_statusValid;
+    m_sourcePath = source;
     m_status = CFileStatus();
-    m_bValid = CFile::GetStatus(source, m_status) ? 1 : 0;
-    return m_bValid;
+    m_statusValid = CFile::GetStatus(source, m_status) ? 1 : 0;
+    return m_statusValid;
 }
 
 BOOL CacheFile::DropIfStale(const CString& picture, const CString& source) {

@@ -90,7 +90,7 @@ public:
     virtual BOOL CopyTimeTo(const CString& target, const CString& source);
 
 protected:
-    CString m_strSource;
+    CString m_sourcePath;
     CFileStatus m_status;
-    int m_bValid = 0;
+    int m_statusValid = 0;
 };

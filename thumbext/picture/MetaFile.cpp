@@ -134,14 +134,14 @@ CString FileTimeStamp(const CString& path) {
 
 MetaFile::MetaFile(int kind) : MetaFile(kind, DeliverableMetaFileForm()) {}
 
-MetaFile::MetaFile(int kind, MetaFileForm form) : m_nKind(kind), m_form(form) {}
+MetaFile::MetaFile(int kind, MetaFileForm form) : m_kind(kind), m_form(form) {}
 
 MetaFile::MetaFile(const CString& name) : MetaFile(kEmf) { MetaFile::SetFileName(name); }
 
 MetaFile::~MetaFile() {
-    if (!m_strTempName.IsEmpty() && FileExistsNetAware(m_strTempName)) {
-        CFile::Remove(m_strTempName);
-        m_strTempName.Empty();
+    if (!m_tempPath.IsEmpty() && FileExistsNetAware(m_tempPath)) {
+        CFile::Remove(m_tempPath);
+        m_tempPath.Empty();
     }
     ReleaseRefDC();
 }
@@ -157,25 +157,25 @@ BOOL MetaFile::SetFileName(const CString& name) {
     const CString ext = GetExtension(name);
     CString stored = name;
     if (ext.CompareNoCase(L"WMF") == 0)
-        m_nKind = kWmf;
+        m_kind = kWmf;
     else if (ext.CompareNoCase(L"EMF") == 0)
-        m_nKind = kEmf;
+        m_kind = kEmf;
     else
-        stored += m_nKind == kWmf ? L".wmf" : L".emf";
-    m_strFileName = stored;
+        stored += m_kind == kWmf ? L".wmf" : L".emf";
+    m_path = stored;
     return TRUE;
 }
 
 CString MetaFile::GetFileName() {
-    if (!m_strFileName.IsEmpty()) return m_strFileName;
+    if (!m_path.IsEmpty()) return m_path;
     const CString temp = GetTempFolder();
     if (temp.IsEmpty()) return CString();
-    return temp + (m_nKind == kWmf ? L"Error.Wmf" : L"Error.Emf");
+    return temp + (m_kind == kWmf ? L"Error.Wmf" : L"Error.Emf");
 }
 
 BOOL MetaFile::CreateForWindow(CWnd* window, const CString& name) {
     if (!name.IsEmpty()) MetaFile::SetFileName(name);
-    m_pRefWnd = window;
+    m_refWindow = window;
     return MetaFile::Create(window, DefaultRect(window), CString());
 }
 
@@ -186,7 +186,7 @@ HDC MetaFile::StartRecording(int kind, HDC reference, LPCWSTR name, const RECT* 
 
 BOOL MetaFile::Create(CWnd* window, const RECT& rect, const CString& name) {
     if (!name.IsEmpty()) MetaFile::SetFileName(name);
-    m_pRefWnd = window;
+    m_refWindow = window;
     if (m_dc.m_hDC) return FALSE;  // a recording is already running on this object
 
     CRect px(rect);
@@ -197,7 +197,7 @@ BOOL MetaFile::Create(CWnd* window, const RECT& rect, const CString& name) {
 
     CRect frame;
     bool haveFrame = false;
-    if (m_nKind == kEmf) {
+    if (m_kind == kEmf) {
         haveFrame = ToHimetric(screen, px, frame);
     } else if (FileExists(file)) {
         CFile::Remove(file);  // an old WMF is replaced; if it cannot go, the recording says so
@@ -208,14 +208,14 @@ BOOL MetaFile::Create(CWnd* window, const RECT& rect, const CString& name) {
     const bool smallest = m_form == MetaFileForm::Viewer || MetaFileCreateUseSmallest();
     const RECT* pFrame = (smallest || !haveFrame) ? nullptr : &frame;
 
-    if (m_bInMemory && m_nKind == kEmf) {
-        HDC h = m_startRecording(m_nKind, screen.m_hDC, nullptr, pFrame, description.c_str());
+    if (m_inMemory && m_kind == kEmf) {
+        HDC h = m_startRecording(m_kind, screen.m_hDC, nullptr, pFrame, description.c_str());
         if (h) m_dc.Attach(h);
-        m_bCreated = h ? 1 : 0;
-        return m_bCreated;
+        m_created = h ? 1 : 0;
+        return m_created;
     }
-    HDC h = m_startRecording(m_nKind, screen.m_hDC, file, pFrame, description.c_str());
-    if (!h) h = m_startRecording(m_nKind, screen.m_hDC, L"\"" + file + L"\"", pFrame, nullptr);
+    HDC h = m_startRecording(m_kind, screen.m_hDC, file, pFrame, description.c_str());
+    if (!h) h = m_startRecording(m_kind, screen.m_hDC, L"\"" + file + L"\"", pFrame, nullptr);
     if (!h) {
         // The last try goes through the short name, which only an existing file has.
         bool madeEmpty = false;
@@ -226,28 +226,28 @@ BOOL MetaFile::Create(CWnd* window, const RECT& rect, const CString& name) {
             madeEmpty = true;
         }
         const CString shortName = ShortName(file);
-        if (!shortName.IsEmpty()) h = m_startRecording(m_nKind, screen.m_hDC, shortName, pFrame, nullptr);
+        if (!shortName.IsEmpty()) h = m_startRecording(m_kind, screen.m_hDC, shortName, pFrame, nullptr);
         // An empty file would pass for a finished picture (a cache entry, for ever).
         if (!h && madeEmpty) CFile::Remove(file);
     }
     if (h) m_dc.Attach(h);
-    m_bCreated = h ? 1 : 0;
-    return m_bCreated;
+    m_created = h ? 1 : 0;
+    return m_created;
 }
 
 CDC* MetaFile::GetRefDC() {
-    if (!m_bCreated) return nullptr;
-    if (!m_dc.m_hAttribDC && m_pRefWnd && !m_refDC) {
-        m_refDC = UniqueWindowDC::Client(m_pRefWnd->GetSafeHwnd());
+    if (!m_created) return nullptr;
+    if (!m_dc.m_hAttribDC && m_refWindow && !m_refDC) {
+        m_refDC = UniqueWindowDC::Client(m_refWindow->GetSafeHwnd());
         if (m_refDC) m_dc.SetAttribDC(m_refDC.get());
     }
     return &m_dc;
 }
 
 BOOL MetaFile::Close() {
-    if (!m_bCreated) return FALSE;
+    if (!m_created) return FALSE;
     ReleaseRefDC();
-    if (m_nKind == kWmf) {
+    if (m_kind == kWmf) {
         if (HMETAFILE h = m_dc.Close()) DeleteMetaFile(h);
     } else {
         UniqueEmf dropped(m_dc.CloseEnhanced());
@@ -256,9 +256,9 @@ BOOL MetaFile::Close() {
 }
 
 HENHMETAFILE MetaFile::CloseKeeping() {
-    if (!m_bCreated) return nullptr;
+    if (!m_created) return nullptr;
     ReleaseRefDC();
-    if (m_nKind == kWmf) {
+    if (m_kind == kWmf) {
         if (HMETAFILE h = m_dc.Close()) DeleteMetaFile(h);
         return nullptr;
     }
@@ -305,7 +305,7 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
     UniqueEmf emf;
     double c = 0, d = 0;
     MeasureScreen(dc, c, d);
-    if (m_nKind == kWmf) {
+    if (m_kind == kWmf) {
         const BYTE* body = bytes.data();
         size_t bodySize = bytes.size();
         const bool placeable =
@@ -322,7 +322,7 @@ BOOL MetaFile::Draw(CDC* dc, const RECT& rect) {
             if (placeable) {
                 c = static_cast<double>(m_header.right) - m_header.left;
                 d = static_cast<double>(m_header.bottom) - m_header.top;
-                if (m_strTempName.IsEmpty()) SetTempName(CopyWmfBodyViaTemp(file, body, v.bytes));
+                if (m_tempPath.IsEmpty()) SetTempName(CopyWmfBodyViaTemp(file, body, v.bytes));
             }
             wmf.reset(SetMetaFileBitsEx(static_cast<UINT>(v.bytes), body));
         }
@@ -396,11 +396,11 @@ HMETAFILE MetaFile::LoadWmf(const CString& name) {
     if (!name.IsEmpty()) MetaFile::SetFileName(name);
     const CString file = GetFileName();
     if (!FileExists(file)) return nullptr;
-    if (m_strTempName.IsEmpty()) {
+    if (m_tempPath.IsEmpty()) {
         if (ReadPlaceableHeader(file, m_header)) SetTempName(LoadWmfViaTemp(file));
     }
-    if (m_strTempName.IsEmpty()) return nullptr;
-    return OpenPicture(GetMetaFileW, m_strTempName);
+    if (m_tempPath.IsEmpty()) return nullptr;
+    return OpenPicture(GetMetaFileW, m_tempPath);
 }
 
 BOOL CloseOrDropPicture(MetaFile& picture, bool drawn) {
@@ -510,7 +510,7 @@ BOOL MetaFileSE::UniqueName(const CString& prefix) {
 CDC* MetaFileSE::CreateRecording(CWnd* window, const RECT& rect, BOOL deleteAtUnload) {
     // Without a usable temporary folder there is nowhere of ours to record into.
     if (PictureFolder().IsEmpty()) return nullptr;
-    if (m_strFileName.IsEmpty()) UniqueName(L"mfse");
+    if (m_path.IsEmpty()) UniqueName(L"mfse");
     if (!window) window = AfxGetMainWnd();
     if (MetaFile::Create(window, rect, CString()) && deleteAtUnload) {
         static DelFileE unloadList;

@@ -77,8 +77,8 @@ public:
     MetaFile(const MetaFile&) = delete;
     MetaFile& operator=(const MetaFile&) = delete;
 
-    virtual BOOL IsWmf() { return m_nKind == kWmf; }
-    virtual BOOL IsEmf() { return m_nKind == kEmf; }
+    virtual BOOL IsWmf() { return m_kind == kWmf; }
+    virtual BOOL IsEmf() { return m_kind == kEmf; }
     // An extension "wmf" or "emf" (any case) sets the kind; any other name gets ".wmf" or
     // ".emf" appended by the present kind. FALSE (nothing changed) for an empty name.
     virtual BOOL SetFileName(const CString& name);
@@ -100,7 +100,7 @@ public:
     // Set before Create: the recording stays in this process's memory, with the frame and
     // description a recording into the file would have, and nothing is written; it ends with
     // CloseKeeping, and WriteEmfFile puts it where the file belongs.
-    void RecordInMemory(bool inMemory) { m_bInMemory = inMemory; }
+    void RecordInMemory(bool inMemory) { m_inMemory = inMemory; }
     // Ends a recording and hands over its picture (null when nothing was created).
     virtual HENHMETAFILE CloseKeeping();
     // Plays the file over the window's whole client area. FALSE when the file is missing.
@@ -115,9 +115,9 @@ public:
     // A placeable WMF, played from a copy without its 22-byte head; null when it cannot be had.
     // The caller deletes the handle.
     virtual HMETAFILE LoadWmf(const CString& name);
-    virtual CString GetTempName() { return m_strTempName; }
+    virtual CString GetTempName() { return m_tempPath; }
     virtual BOOL SetTempName(const CString& name) {
-        m_strTempName = name;
+        m_tempPath = name;
         return TRUE;
     }
 
@@ -134,16 +134,16 @@ protected:
     // A stand-in for the platform's call, so that a test can refuse names.
     void SetStartRecordingCall(StartRecordingCall call) { m_startRecording = call ? call : &StartRecording; }
 
-    int m_nKind = kEmf;
-    CString m_strFileName;
-    CWnd* m_pRefWnd = nullptr;  // not owned
-    int m_bCreated = 0;
+    int m_kind = kEmf;
+    CString m_path;
+    CWnd* m_refWindow = nullptr;  // not owned
+    int m_created = 0;
     // The reference window's context while it is lent to the recording as its attribute context.
     UniqueWindowDC m_refDC;
     CMetaFileDC m_dc;
     PlaceableHeader m_header{};
-    CString m_strTempName;
-    bool m_bInMemory = false;
+    CString m_tempPath;
+    bool m_inMemory = false;
 
 private:
     // Releases the window context lent to the recording as its attribute context.
