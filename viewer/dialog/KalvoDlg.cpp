@@ -41,7 +41,7 @@ CString EmfCopyTarget(const CString& document) {
 }
 
 CKalvoDlg::CKalvoDlg(CWnd* pParent) : CDialog(IDD, pParent), m_profile(L"") {
-    m_hIcon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    m_icon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
 
 // The window goes while the members that its messages reach are still there.
@@ -52,15 +52,15 @@ void CKalvoDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_KALVO_REGISTER, m_registerButton);
     DDX_Control(pDX, IDC_KALVO_PATH, m_pathField);
     DDX_Control(pDX, IDC_KALVO_PREVIEW, m_preview);
-    DDX_Text(pDX, IDC_KALVO_PATH, m_strSelected);
+    DDX_Text(pDX, IDC_KALVO_PATH, m_selectedPath);
 }
 
 BOOL CKalvoDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
     AppendAboutMenuItem(this, IDS_ABOUTBOX);
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    SetIcon(m_icon, TRUE);
+    SetIcon(m_icon, FALSE);
 
     m_list.SubclassDlgItem(IDC_KALVO_LIST, this);
     m_list.AttachDrawing();
@@ -124,17 +124,17 @@ void CKalvoDlg::OnPaint() {
         GetClientRect(&rect);
         const int x = (rect.Width() - GetSystemMetrics(SM_CXICON) + 1) / 2;
         const int y = (rect.Height() - GetSystemMetrics(SM_CYICON) + 1) / 2;
-        dc.DrawIcon(x, y, m_hIcon);
+        dc.DrawIcon(x, y, m_icon);
         return;
     }
     CDialog::OnPaint();
     UpdateData(TRUE);
     if (!HasSelection() || !m_preview.GetSafeHwnd()) return;
     MetaFile picture(MetaFile::kEmf);
-    picture.DrawInWindow(&m_preview, MakeCacheEmfPath(m_strSelected, 500));
+    picture.DrawInWindow(&m_preview, MakeCacheEmfPath(m_selectedPath, 500));
 }
 
-HCURSOR CKalvoDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CKalvoDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_icon); }
 
 int CKalvoDlg::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
@@ -177,7 +177,9 @@ void CKalvoDlg::RepaintPreview() {
     m_preview.ShowWindow(SW_SHOW);
 }
 
-bool CKalvoDlg::HasSelection() const { return m_nSelected >= 0 && m_nSelected < m_docPaths.GetSize(); }
+bool CKalvoDlg::HasSelection() const {
+    return m_selectedIndex >= 0 && m_selectedIndex < m_docPaths.GetSize();
+}
 
 void CKalvoDlg::FillList() { FillDocumentList(m_docPaths, m_list, m_pictures, false, false); }
 
@@ -189,7 +191,7 @@ void CKalvoDlg::LoadListFile() {
 void CKalvoDlg::UpdateRegisterButton() {
     if (!m_registerButton.GetSafeHwnd()) return;
     BOOL enable = FALSE;
-    const CString ext = HasSelection() ? RegistrableExtension(m_strSelected) : CString();
+    const CString ext = HasSelection() ? RegistrableExtension(m_selectedPath) : CString();
     if (!ext.IsEmpty()) {
         RollBackP journal(L"");
         enable = ProbeExtensionHandlers(journal, ext) == kHandlerNone;
@@ -199,13 +201,13 @@ void CKalvoDlg::UpdateRegisterButton() {
 
 void CKalvoDlg::OnListSelChange() {
     UpdateData(TRUE);
-    m_nSelected = m_list.GetCurSel();
-    m_strSelected.Empty();
+    m_selectedIndex = m_list.GetCurSel();
+    m_selectedPath.Empty();
     if (!HasSelection()) {
         UpdateRegisterButton();
         return;
     }
-    m_strSelected = m_docPaths[m_nSelected];
+    m_selectedPath = m_docPaths[m_selectedIndex];
     UpdateData(FALSE);
     RepaintPreview();
     UpdateRegisterButton();
@@ -213,15 +215,15 @@ void CKalvoDlg::OnListSelChange() {
 
 void CKalvoDlg::OnListDblClk() {
     UpdateData(TRUE);
-    m_nSelected = m_list.GetCurSel();
-    m_strSelected.Empty();
+    m_selectedIndex = m_list.GetCurSel();
+    m_selectedPath.Empty();
     if (!HasSelection()) return;
-    m_strSelected = m_docPaths[m_nSelected];
+    m_selectedPath = m_docPaths[m_selectedIndex];
     UpdateData(FALSE);
     RepaintPreview();
 
-    m_nSelected = 0;
-    m_docPaths.InsertAt(0, m_strSelected);
+    m_selectedIndex = 0;
+    m_docPaths.InsertAt(0, m_selectedPath);
     RemoveDuplicatesCounted(m_docPaths);
     FillList();
     m_list.SetCurSel(0);
@@ -232,20 +234,20 @@ void CKalvoDlg::OnListDblClk() {
 void CKalvoDlg::OnOpenDocument() {
     UpdateData(TRUE);
     S_Exec exec;
-    exec.SetFile(m_strSelected);
+    exec.SetFile(m_selectedPath);
     exec.Execute();
 }
 
 void CKalvoDlg::OnShowInExplorer() {
     UpdateData(TRUE);
     S_Exec exec;
-    if (GetPathAttributes(m_strSelected) & FILE_ATTRIBUTE_DIRECTORY) {
-        exec.SetFile(m_strSelected);
+    if (GetPathAttributes(m_selectedPath) & FILE_ATTRIBUTE_DIRECTORY) {
+        exec.SetFile(m_selectedPath);
     } else {
         // Quoted: the file browser splits its parameters at commas, and a comma is a legal
         // character of a file name.
         exec.SetFile(L"explorer.exe");
-        exec.SetParams(CString(L"/e,/select,\"") + m_strSelected + L"\"");
+        exec.SetParams(CString(L"/e,/select,\"") + m_selectedPath + L"\"");
     }
     exec.Execute();
 }
@@ -253,7 +255,7 @@ void CKalvoDlg::OnShowInExplorer() {
 void CKalvoDlg::OnRegisterExtension() {
     // The press acts on the selection as it stands now, and only on an extension that no
     // program serves yet: another program's handler is never overwritten.
-    const CString ext = HasSelection() ? RegistrableExtension(m_strSelected) : CString();
+    const CString ext = HasSelection() ? RegistrableExtension(m_selectedPath) : CString();
     if (!ext.IsEmpty()) {
         RollBackP journal(L"");
         if (ProbeExtensionHandlers(journal, ext) == kHandlerNone) {
@@ -266,7 +268,7 @@ void CKalvoDlg::OnRegisterExtension() {
 }
 
 void CKalvoDlg::OnCopyEmfToDocumentFolder() {
-    const CString document = m_strSelected;
+    const CString document = m_selectedPath;
     if (!FileExists(document)) return;
     const CString source = MakeCacheEmfPath(document, 0);
     if (source.IsEmpty() || !FileExists(source)) return;

@@ -63,8 +63,8 @@ public:
 
     // What the dialog holds (for the program's own checks and its tests).
     const CStringArray& GetDocumentPaths() const { return m_docPaths; }
-    int GetSelectionIndex() const { return m_nSelected; }
-    const CString& GetSelectedPath() const { return m_strSelected; }
+    int GetSelectionIndex() const { return m_selectedIndex; }
+    const CString& GetSelectedPath() const { return m_selectedPath; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -90,9 +90,9 @@ private:
     CButton m_registerButton;
     CEdit m_pathField;
     CStatic m_preview;
-    CString m_strSelected;
-    HICON m_hIcon = nullptr;  // a shared resource icon: not destroyed
-    int m_nSelected = -1;
+    CString m_selectedPath;
+    HICON m_icon = nullptr;  // a shared resource icon: not destroyed
+    int m_selectedIndex = -1;
     // The update check of the start, beside the dialog.
     UpdateCheckTask m_updateCheck;
 };

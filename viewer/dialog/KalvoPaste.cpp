@@ -55,8 +55,8 @@ CString EmfHeaderText(const ENHMETAHEADER& h) {
 
 void CKalvoDlg::OnPasteClipboard() {
     UpdateData(TRUE);
-    if (!HasSelection() || m_strSelected.IsEmpty()) return;
-    const CString document = m_strSelected;
+    if (!HasSelection() || m_selectedPath.IsEmpty()) return;
+    const CString document = m_selectedPath;
     const CString cache = MakeCacheEmfPath(document, 500);
     if (cache.IsEmpty()) return;
     {
@@ -186,20 +186,20 @@ void CKalvoDlg::OnDropFiles(HDROP hDropInfo) {
         WriteDocumentList(listFile, m_docPaths);
 
         if (dropped.GetSize() == 1) {
-            m_nSelected = 0;
-            m_strSelected = dropped[0];
+            m_selectedIndex = 0;
+            m_selectedPath = dropped[0];
             m_list.SetCurSel(0);
             UpdateData(FALSE);
             RepaintPreview();
         } else if (HasSelection()) {
             // The list moved under the selection: it follows its document.
-            m_nSelected = -1;
+            m_selectedIndex = -1;
             for (int i = 0; i < m_docPaths.GetSize(); ++i)
-                if (m_docPaths[i] == m_strSelected) {
-                    m_nSelected = i;
+                if (m_docPaths[i] == m_selectedPath) {
+                    m_selectedIndex = i;
                     break;
                 }
-            m_list.SetCurSel(m_nSelected);
+            m_list.SetCurSel(m_selectedIndex);
         }
         UpdateRegisterButton();
     }

@@ -37,10 +37,10 @@ void SearchFF::SplitPattern(const CString& pattern, CString& folder, CString& na
 
 BOOL SearchFF::Reset() {
     m_results.RemoveAll();
-    m_strPattern.Empty();
-    m_strFolder.Empty();
-    m_strName.Empty();
-    m_nDepth = 0;
+    m_pattern.Empty();
+    m_folder.Empty();
+    m_name.Empty();
+    m_depth = 0;
     return TRUE;
 }
 
@@ -72,26 +72,26 @@ BOOL SearchFile::Reset() {
 }
 
 BOOL SearchFile::Begin(const CString& pattern) {
-    SplitPattern(pattern, m_strFolder, m_strName);
+    SplitPattern(pattern, m_folder, m_name);
     m_results.RemoveAll();
     m_folders.RemoveAll();
-    m_folders.Add(m_strFolder);
-    m_nDepth = -1;
+    m_folders.Add(m_folder);
+    m_depth = -1;
     return Find(pattern, -1);
 }
 
 BOOL SearchFile::Find(const CString& pattern, int depth) {
     CString folder, name;
     SplitPattern(pattern, folder, name);
-    if (depth != m_nDepth) {
+    if (depth != m_depth) {
         AppendSubfolders(folder, true, m_folders);
         if (depth > 1) AddSubfolders(depth - 1, 0);
     }
     if (m_folders.IsEmpty()) m_folders.Add(folder);
-    m_strPattern = pattern;
-    m_strFolder = folder;
-    m_strName = name;
-    m_nDepth = depth;
+    m_pattern = pattern;
+    m_folder = folder;
+    m_name = name;
+    m_depth = depth;
 
     m_results.RemoveAll();
     for (const CString& f : m_folders) {
@@ -124,8 +124,8 @@ BOOL SearchFile::AddSubfolders(int levels, int start) {
 // ---- SearchFolder --------------------------------------------------------------------------
 
 BOOL SearchFolder::ListSubfolders(const CString& pattern) {
-    SplitPattern(pattern, m_strFolder, m_strName);
-    m_strPattern = pattern;
+    SplitPattern(pattern, m_folder, m_name);
+    m_pattern = pattern;
     m_results.RemoveAll();
     CFileFind ff;
     BOOL more = ff.FindFile(pattern);
@@ -143,7 +143,7 @@ BOOL SearchFolder::CollectFolders(const CString& folder, BOOL recurse, BOOL firs
         start[start.GetLength() - 1] != L'\\')
         start += L'\\';
     if (firstCall) {
-        SplitPattern(start + L"*", m_strFolder, m_strName);
+        SplitPattern(start + L"*", m_folder, m_name);
         m_results.RemoveAll();
     }
     m_results.Add(start);

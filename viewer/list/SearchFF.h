@@ -26,7 +26,7 @@ public:
     virtual BOOL GetResults(CStringArray& target, BOOL filesOnly, BOOL keepOrder);
     // The result at index; empty outside the results.
     virtual CString GetResult(int index) const;
-    virtual CString GetFolder() const { return m_strFolder; }
+    virtual CString GetFolder() const { return m_folder; }
     // Runs the search of the derived class on the pattern.
     virtual BOOL Find(const CString& pattern, int depth);
     virtual BOOL Search(const CString& pattern) = 0;
@@ -36,10 +36,10 @@ protected:
     static void SplitPattern(const CString& pattern, CString& folder, CString& name);
 
     CStringArray m_results;
-    CString m_strPattern;
-    int m_nDepth = 0;
-    CString m_strFolder;
-    CString m_strName;
+    CString m_pattern;
+    int m_depth = 0;
+    CString m_folder;
+    CString m_name;
 };
 
 class SearchFile : public SearchFF {

@@ -10,20 +10,20 @@
 DImageS::~DImageS() { DImageS::Reset(); }
 
 DImageS::DImageS(DImageS&& other) noexcept
-    : m_strPath(std::move(other.m_strPath)),
-      m_nWidth(std::exchange(other.m_nWidth, 0)),
-      m_nHeight(std::exchange(other.m_nHeight, 0)),
+    : m_path(std::move(other.m_path)),
+      m_width(std::exchange(other.m_width, 0)),
+      m_height(std::exchange(other.m_height, 0)),
       m_bitmap(std::move(other.m_bitmap)),
       m_icon(std::move(other.m_icon)) {
-    other.m_strPath.Empty();
+    other.m_path.Empty();
 }
 
 DImageS& DImageS::operator=(DImageS&& other) noexcept {
     if (this != &other) {
-        m_strPath = std::move(other.m_strPath);
-        other.m_strPath.Empty();
-        m_nWidth = std::exchange(other.m_nWidth, 0);
-        m_nHeight = std::exchange(other.m_nHeight, 0);
+        m_path = std::move(other.m_path);
+        other.m_path.Empty();
+        m_width = std::exchange(other.m_width, 0);
+        m_height = std::exchange(other.m_height, 0);
         m_bitmap = std::move(other.m_bitmap);
         m_icon = std::move(other.m_icon);
     }
@@ -33,20 +33,20 @@ DImageS& DImageS::operator=(DImageS&& other) noexcept {
 BOOL DImageS::Reset() {
     m_bitmap.reset();
     m_icon.reset();
-    m_strPath.Empty();
-    m_nWidth = m_nHeight = 0;
+    m_path.Empty();
+    m_width = m_height = 0;
     return TRUE;
 }
 
 BOOL DImageS::SetPath(const CString& path) {
     Reset();
-    m_strPath = path;
+    m_path = path;
     return TRUE;
 }
 
 BOOL DImageS::SetSize(int width, int height) {
-    m_nWidth = width;
-    m_nHeight = height;
+    m_width = width;
+    m_height = height;
     return TRUE;
 }
 
@@ -63,10 +63,10 @@ BOOL DImageS::Draw(CDC* dc, const RECT& rect) {
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return FALSE;
     SetSize(width, height);
-    if (m_strPath.IsEmpty()) return FALSE;
+    if (m_path.IsEmpty()) return FALSE;
     if (!m_bitmap && !m_icon) {
-        m_bitmap.reset(GetShellThumbnail(m_strPath, width, height));
-        if (!m_bitmap) m_icon.reset(GetShellIcon(m_strPath));
+        m_bitmap.reset(GetShellThumbnail(m_path, width, height));
+        if (!m_bitmap) m_icon.reset(GetShellIcon(m_path));
     }
     if (m_bitmap)
         return DrawBitmapInRect(dc, rect.left, rect.top, rect.right, rect.bottom, m_bitmap.get(), TRUE,

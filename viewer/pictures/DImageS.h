@@ -15,7 +15,7 @@ class CWnd;
 class DImageS {
 public:
     DImageS() = default;
-    explicit DImageS(const CString& path) { m_strPath = path; }
+    explicit DImageS(const CString& path) { m_path = path; }
     // Frees the bitmap and the icon.
     virtual ~DImageS();
     DImageS(const DImageS&) = delete;
@@ -29,8 +29,8 @@ public:
     // Reset, then the path. TRUE.
     virtual BOOL SetPath(const CString& path);
     virtual BOOL SetSize(int width, int height);
-    virtual CString GetPath() const { return m_strPath; }
-    virtual SIZE GetSize() const { return SIZE{m_nWidth, m_nHeight}; }
+    virtual CString GetPath() const { return m_path; }
+    virtual SIZE GetSize() const { return SIZE{m_width, m_height}; }
     // Draws over the window's whole client area (the size becomes the client size). FALSE for
     // a null window or one without a handle.
     virtual BOOL DrawToWindow(CWnd* window);
@@ -44,9 +44,9 @@ public:
     HICON GetIcon() const { return m_icon.get(); }
 
 private:
-    CString m_strPath;
-    int m_nWidth = 0;
-    int m_nHeight = 0;
+    CString m_path;
+    int m_width = 0;
+    int m_height = 0;
     UniqueGdi<HBITMAP> m_bitmap;
     UniqueIcon m_icon;
 };

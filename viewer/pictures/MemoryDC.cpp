@@ -44,7 +44,7 @@ BOOL MemoryDC::Create(int width, int height, int bitCount) {
     m_oldBitmap = m_dc.SelectObject(static_cast<HGDIOBJ>(dib.get()));
     m_dib = std::move(dib);
     m_header = std::move(header);
-    m_pBits = static_cast<BYTE*>(bits);
+    m_bits = static_cast<BYTE*>(bits);
     return TRUE;
 }
 
@@ -54,7 +54,7 @@ BOOL MemoryDC::Release() {
     m_oldBitmap = nullptr;
     m_dib.reset();
     m_header.clear();
-    m_pBits = nullptr;
+    m_bits = nullptr;
     m_dc.DeleteDC();
     return TRUE;
 }
@@ -66,8 +66,8 @@ BOOL MemoryDC::Draw(CDC* dc, const RECT& rect, DWORD rop) {
     dc->SetStretchBltMode(COLORONCOLOR);
     // A transfer that fails leaves the target as it was; nothing to report.
     StretchDIBits(dc->m_hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, bih->biWidth,
-                  bih->biHeight, m_pBits, reinterpret_cast<const BITMAPINFO*>(m_header.data()),
-                  DIB_RGB_COLORS, rop);
+                  bih->biHeight, m_bits, reinterpret_cast<const BITMAPINFO*>(m_header.data()), DIB_RGB_COLORS,
+                  rop);
     return TRUE;
 }
 

@@ -36,7 +36,7 @@ public:
 
     // The image's header and pixels (bottom-up rows of DibStride bytes), null without an image.
     const BITMAPINFOHEADER* GetHeader() const;
-    BYTE* GetBits() const { return m_pBits; }
+    BYTE* GetBits() const { return m_bits; }
 
 private:
     CDC m_dc;
@@ -44,5 +44,5 @@ private:
     HGDIOBJ m_oldBitmap = nullptr;
     // BITMAPINFOHEADER and room for 256 colour entries.
     std::vector<BYTE> m_header;
-    BYTE* m_pBits = nullptr;
+    BYTE* m_bits = nullptr;
 };

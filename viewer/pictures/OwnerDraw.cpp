@@ -64,13 +64,13 @@ void OwnerDraw::MeasureFromFont(CWnd* list) {
 }
 
 BOOL OwnerDraw::Attach(CWnd* list) {
-    m_pList = list;
+    m_list = list;
     MeasureFromFont(list);
     return TRUE;
 }
 
 BOOL OwnerDraw::SetItemHeight(int pixels) {
-    m_nItemHeight = pixels;
+    m_itemHeight = pixels;
     return TRUE;
 }
 
@@ -83,7 +83,7 @@ BOOL OwnerDraw::DrawContent(CDC* dc, const RECT& rect, int index) {
 }
 
 BOOL OwnerDraw::MeasureItem(LPMEASUREITEMSTRUCT measure) {
-    measure->itemHeight = static_cast<UINT>(m_nItemHeight);
+    measure->itemHeight = static_cast<UINT>(m_itemHeight);
     return TRUE;
 }
 
@@ -93,10 +93,10 @@ BOOL OwnerDraw::DrawBands(CDC* dc, const RECT& rect, int count) {
     if (!dc || !dc->m_hDC) return FALSE;
     RECT edge = rect;
     dc->DrawEdge(&edge, EDGE_BUMP, BF_RECT);
-    RECT band = {rect.left, rect.top, rect.right, rect.top + m_nItemHeight};
+    RECT band = {rect.left, rect.top, rect.right, rect.top + m_itemHeight};
     for (int i = 0; i < count; ++i) {
         DrawContent(dc, band, i);
-        ::OffsetRect(&band, 0, m_nItemHeight);
+        ::OffsetRect(&band, 0, m_itemHeight);
     }
     return TRUE;
 }
@@ -134,8 +134,8 @@ BOOL OwnerDraw::DrawItem(LPDRAWITEMSTRUCT draw) {
 }
 
 double OwnerDraw::PixelsToMillimetres(int pixels) {
-    if (!m_pList || !m_pList->GetSafeHwnd()) return pixels;
-    CClientDC dc(m_pList);
+    if (!m_list || !m_list->GetSafeHwnd()) return pixels;
+    CClientDC dc(m_list);
     const double perInch = 39.370698751161434;
     const int dotsPerMetre = static_cast<int>(
         (dc.GetDeviceCaps(LOGPIXELSY) * perInch + dc.GetDeviceCaps(LOGPIXELSX) * perInch) * 0.5);
@@ -165,8 +165,8 @@ void OwnerDrawIcon::DrawItemText(CDC* dc, const RECT& area, const CString& text)
 
 BOOL OwnerDrawIcon::DrawContent(CDC* dc, const RECT& rect, int index) {
     if (!dc || index < 0 || index >= GetTextCount()) return FALSE;
-    const RECT square = {rect.left, rect.top, rect.left + m_nItemHeight, rect.bottom};
-    const RECT area = {rect.left + m_nItemHeight, rect.top, rect.right, rect.bottom};
+    const RECT square = {rect.left, rect.top, rect.left + m_itemHeight, rect.bottom};
+    const RECT area = {rect.left + m_itemHeight, rect.top, rect.right, rect.bottom};
     if (HICON icon = GetIcon(index)) DrawIconInSquare(dc, square, icon);
     DrawItemText(dc, area, m_texts[index]);
     return TRUE;
@@ -215,8 +215,8 @@ HICON OwnerDrawIcon::GetIcon(int index) {
 
 BOOL OwnerDrawDocMF::DrawContent(CDC* dc, const RECT& rect, int index) {
     if (!dc || index < 0 || index >= GetTextCount()) return FALSE;
-    const RECT square = {rect.left, rect.top, rect.left + m_nItemHeight, rect.bottom};
-    const RECT area = {rect.left + m_nItemHeight, rect.top, rect.right, rect.bottom};
+    const RECT square = {rect.left, rect.top, rect.left + m_itemHeight, rect.bottom};
+    const RECT area = {rect.left + m_itemHeight, rect.top, rect.right, rect.bottom};
     const CString picture = GetPicture(index);
     const int w = square.right - square.left, h = square.bottom - square.top;
     if (PictureFileExists(picture) && w > 0 && h > 0) {

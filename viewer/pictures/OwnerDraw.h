@@ -47,7 +47,7 @@ public:
     // Keeps the list window and sets the item height from its font (20 without a window). TRUE.
     virtual BOOL Attach(CWnd* list);
     virtual BOOL SetItemHeight(int pixels);
-    virtual int GetItemHeight() { return m_nItemHeight; }
+    virtual int GetItemHeight() { return m_itemHeight; }
     // The number of items that the plain list draws: 1.
     virtual int GetCount() { return 1; }
     // The text colour of items that are not selected.
@@ -71,8 +71,8 @@ protected:
     // Sets the item height from the list's font (20 without a window).
     void MeasureFromFont(CWnd* list);
 
-    CWnd* m_pList = nullptr;  // not owned
-    int m_nItemHeight = 20;
+    CWnd* m_list = nullptr;  // not owned
+    int m_itemHeight = 20;
 };
 
 class OwnerDrawIcon : public OwnerDraw {

@@ -16,16 +16,16 @@ class ItemList {
 public:
     explicit ItemList(IMalloc* allocator) : m_allocator(allocator) {}
     ~ItemList() {
-        if (m_pidl) m_allocator->Free(m_pidl);
+        if (m_idList) m_allocator->Free(m_idList);
     }
     ItemList(const ItemList&) = delete;
     ItemList& operator=(const ItemList&) = delete;
-    LPITEMIDLIST* put() { return &m_pidl; }
-    LPITEMIDLIST get() const { return m_pidl; }
+    LPITEMIDLIST* put() { return &m_idList; }
+    LPITEMIDLIST get() const { return m_idList; }
 
 private:
     IMalloc* m_allocator;
-    LPITEMIDLIST m_pidl = nullptr;
+    LPITEMIDLIST m_idList = nullptr;
 };
 
 HRESULT ParseName(IShellFolder* folder, const std::wstring& name, ItemList& out) {
