@@ -126,13 +126,14 @@ TEST(MeasureTextExtent, WidestTextPlusEdgesAndScrollBar) {
     list.AddDocument(L"ab   ", L"C:\\x\\ab");
     list.AddDocument(L"a much longer text", L"C:\\x\\long");
     ASSERT_TRUE(MeasureTextExtent(list));
-    HDC dc = GetDC(list.m_hWnd);
-    const HFONT font = list.GetFont();
-    const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     SIZE s = {};
-    GetTextExtentPoint32W(dc, L"a much longer text", 18, &s);
-    if (old) SelectObject(dc, old);
-    ReleaseDC(list.m_hWnd, dc);
+    {
+        const UniqueWindowDC dc = UniqueWindowDC::Client(list.m_hWnd);
+        const HFONT font = list.GetFont();
+        const HGDIOBJ old = font ? SelectObject(dc.get(), font) : nullptr;
+        GetTextExtentPoint32W(dc.get(), L"a much longer text", 18, &s);
+        if (old) SelectObject(dc.get(), old);
+    }
     EXPECT_EQ(list.GetHorizontalExtent(),
               s.cx + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL));
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "classlib/CWnd.h"
+#include "classlib/Handles.h"
 #include "services/settings/Env.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/IniTestSupport.h"
@@ -36,12 +37,11 @@ public:
         wnd.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
     }
     int TextHeight() {
-        HDC dc = GetDC(wnd.m_hWnd);
-        const HGDIOBJ old = SelectObject(dc, m_font.get());
+        const UniqueWindowDC dc = UniqueWindowDC::Client(wnd.m_hWnd);
+        const HGDIOBJ old = SelectObject(dc.get(), m_font.get());
         SIZE s = {};
-        GetTextExtentPoint32W(dc, L"Test Apy_~|", 11, &s);
-        SelectObject(dc, old);
-        ReleaseDC(wnd.m_hWnd, dc);
+        GetTextExtentPoint32W(dc.get(), L"Test Apy_~|", 11, &s);
+        SelectObject(dc.get(), old);
         return s.cy;
     }
     CWnd wnd;
@@ -68,11 +68,14 @@ TEST(OwnerDraw, ItemHeightFromTheListFont) {
         ListWindow list(12);
         OwnerDraw drawing;
         drawing.Attach(&list.wnd);
-        HDC dc = GetDC(list.wnd.m_hWnd);
         const double perInch = 39.370698751161434;
-        const int dotsPerMetre = static_cast<int>(
-            (GetDeviceCaps(dc, LOGPIXELSY) * perInch + GetDeviceCaps(dc, LOGPIXELSX) * perInch) * 0.5);
-        ReleaseDC(list.wnd.m_hWnd, dc);
+        int dotsPerMetre = 0;
+        {
+            const UniqueWindowDC dc = UniqueWindowDC::Client(list.wnd.m_hWnd);
+            dotsPerMetre = static_cast<int>((GetDeviceCaps(dc.get(), LOGPIXELSY) * perInch +
+                                             GetDeviceCaps(dc.get(), LOGPIXELSX) * perInch) *
+                                            0.5);
+        }
         EXPECT_DOUBLE_EQ(drawing.PixelsToMillimetres(dotsPerMetre), 1000.0);
     }
     OwnerDraw none;
