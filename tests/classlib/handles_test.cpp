@@ -23,17 +23,17 @@ namespace {
 class Window {
 public:
     Window()
-        : m_hwnd(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr)) {}
+        : m_window(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr)) {}
     ~Window() {
-        if (m_hwnd) DestroyWindow(m_hwnd);
+        if (m_window) DestroyWindow(m_window);
     }
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
-    HWND get() const { return m_hwnd; }
+    HWND get() const { return m_window; }
 
 private:
-    HWND m_hwnd;
+    HWND m_window;
 };
 
 TEST(UniqueWindowDC, GivesTheContextBackToItsWindowOnce) {

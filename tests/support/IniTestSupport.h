@@ -210,19 +210,19 @@ inline std::vector<std::wstring> ChildArgs() {
 
 class ChildDispatch : public ::testing::Environment {
 public:
-    explicit ChildDispatch(ChildMainFn fn) : m_fn(fn) {}
+    explicit ChildDispatch(ChildMainFn fn) : m_childMain(fn) {}
     void SetUp() override {
         std::vector<std::wstring> args = ChildArgs();
         if (!args.empty()) {
             fflush(stdout);
             // exit, not ExitProcess: the child's deletion lists and other statics end as at
             // a normal program end.
-            std::exit(m_fn(args));
+            std::exit(m_childMain(args));
         }
     }
 
 private:
-    ChildMainFn m_fn;
+    ChildMainFn m_childMain;
 };
 
 inline std::wstring QuoteArg(const std::wstring& a) {

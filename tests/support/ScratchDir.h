@@ -90,13 +90,13 @@ private:
 class HeldFile {
 public:
     HeldFile(const std::wstring& path, DWORD access, DWORD share)
-        : m_h(CreateFileW(path.c_str(), access, share, nullptr, OPEN_ALWAYS, 0, nullptr)) {}
-    bool ok() const { return m_h.valid(); }
-    HANDLE get() const { return m_h.get(); }
-    void Close() { m_h.reset(); }
+        : m_file(CreateFileW(path.c_str(), access, share, nullptr, OPEN_ALWAYS, 0, nullptr)) {}
+    bool ok() const { return m_file.valid(); }
+    HANDLE get() const { return m_file.get(); }
+    void Close() { m_file.reset(); }
 
 private:
-    UniqueFile m_h;
+    UniqueFile m_file;
 };
 
 // A file of `size` bytes that occupies no disk space; false where the file system cannot.

@@ -8,13 +8,13 @@
 
 class TempRedirect {
 public:
-    explicit TempRedirect(const std::wstring& folder) : m_tmp(Get(L"TMP")), m_temp(Get(L"TEMP")) {
+    explicit TempRedirect(const std::wstring& folder) : m_oldTmp(Get(L"TMP")), m_oldTemp(Get(L"TEMP")) {
         SetEnvironmentVariableW(L"TMP", folder.c_str());
         SetEnvironmentVariableW(L"TEMP", folder.c_str());
     }
     ~TempRedirect() {
-        Restore(L"TMP", m_tmp);
-        Restore(L"TEMP", m_temp);
+        Restore(L"TMP", m_oldTmp);
+        Restore(L"TEMP", m_oldTemp);
     }
     TempRedirect(const TempRedirect&) = delete;
     TempRedirect& operator=(const TempRedirect&) = delete;
@@ -32,5 +32,5 @@ private:
     static void Restore(const wchar_t* name, const Saved& s) {
         SetEnvironmentVariableW(name, s.had ? s.value.c_str() : nullptr);
     }
-    Saved m_tmp, m_temp;
+    Saved m_oldTmp, m_oldTemp;
 };

@@ -56,7 +56,7 @@ public:
     Measure(int tenths, LPCWSTR face) : m_screen(UniqueWindowDC::Client(nullptr)), m_dc(m_screen.get()) {
         m_font.CreatePointFont(tenths, face, nullptr);
         m_old = SelectObject(m_dc, m_font.m_hObject);
-        GetTextMetricsW(m_dc, &m_tm);
+        GetTextMetricsW(m_dc, &m_metrics);
         LOGFONTW lf{};
         m_font.GetLogFont(&lf);
         m_height = lf.lfHeight;
@@ -65,8 +65,8 @@ public:
     Measure(const Measure&) = delete;
     Measure& operator=(const Measure&) = delete;
 
-    LONG RowHeight() const { return m_tm.tmHeight; }
-    LONG CharUnit() const { return m_tm.tmAveCharWidth; }
+    LONG RowHeight() const { return m_metrics.tmHeight; }
+    LONG CharUnit() const { return m_metrics.tmAveCharWidth; }
     LONG FontHeight() const { return m_height; }  // the LOGFONT height of the font
     LONG Width(const std::wstring& s) const {
         SIZE sz{};
@@ -79,7 +79,7 @@ private:
     HDC m_dc;
     CFont m_font;
     HGDIOBJ m_old = nullptr;
-    TEXTMETRICW m_tm{};
+    TEXTMETRICW m_metrics{};
     LONG m_height = 0;
 };
 

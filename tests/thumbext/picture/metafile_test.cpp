@@ -50,7 +50,7 @@ std::wstring DescriptionOf(const std::wstring& file) {
 // A 32-bit top-down DIB, white, with a device context to play pictures into.
 class Dib {
 public:
-    Dib(int w, int h) : m_w(w), m_h(h) {
+    Dib(int w, int h) : m_width(w), m_height(h) {
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
         bi.bmiHeader.biWidth = w;
@@ -58,9 +58,9 @@ public:
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         m_dc.reset(CreateCompatibleDC(nullptr));
-        m_bmp.reset(
+        m_bitmap.reset(
             CreateDIBSection(m_dc.get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0));
-        m_old = SelectObject(m_dc.get(), m_bmp.get());
+        m_old = SelectObject(m_dc.get(), m_bitmap.get());
         std::memset(m_bits, 0xFF, static_cast<size_t>(w) * h * 4);
     }
     ~Dib() { SelectObject(m_dc.get(), m_old); }
@@ -70,10 +70,10 @@ public:
     HDC dc() const { return m_dc.get(); }
     // The smallest rectangle holding every pixel that is not white; empty when there is none.
     RECT Drawn() const {
-        RECT r{m_w, m_h, 0, 0};
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
-                if ((m_bits[static_cast<size_t>(y) * m_w + x] & 0xFFFFFF) != 0xFFFFFF) {
+        RECT r{m_width, m_height, 0, 0};
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                if ((m_bits[static_cast<size_t>(y) * m_width + x] & 0xFFFFFF) != 0xFFFFFF) {
                     r.left = std::min<LONG>(r.left, x);
                     r.top = std::min<LONG>(r.top, y);
                     r.right = std::max<LONG>(r.right, x + 1);
@@ -84,9 +84,9 @@ public:
     }
 
 private:
-    int m_w, m_h;
+    int m_width, m_height;
     UniqueDC m_dc;
-    UniqueGdi<HBITMAP> m_bmp;
+    UniqueGdi<HBITMAP> m_bitmap;
     HGDIOBJ m_old;
     DWORD* m_bits = nullptr;
 };
