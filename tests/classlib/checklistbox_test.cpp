@@ -52,14 +52,14 @@ class CheckListBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!CanShowWindows()) GTEST_SKIP() << "no display for windows";
-        ASSERT_TRUE(dlg.Create(210));
+        ASSERT_TRUE(m_dlg.Create(210));
         PumpUntilIdle();
     }
-    CheckDlg dlg;
+    CheckDlg m_dlg;
 };
 
 TEST_F(CheckListBoxTest, AClickInTheBoxTogglesEnabledRowsOnly) {
-    CCheckListBox& list = dlg.m_list;
+    CCheckListBox& list = m_dlg.m_list;
     ASSERT_EQ(3, list.GetCount());
     EXPECT_EQ(0, list.GetCheck(0));
     EXPECT_TRUE(list.IsEnabled(0));
@@ -67,7 +67,7 @@ TEST_F(CheckListBoxTest, AClickInTheBoxTogglesEnabledRowsOnly) {
     EXPECT_EQ(1, list.GetCheck(0));
     ClickRow(list, 0, 6);
     EXPECT_EQ(0, list.GetCheck(0));
-    EXPECT_EQ(2, dlg.changes);
+    EXPECT_EQ(2, m_dlg.changes);
     // A click on the text selects without toggling.
     ClickRow(list, 0, 80);
     EXPECT_EQ(0, list.GetCheck(0));
@@ -82,14 +82,14 @@ TEST_F(CheckListBoxTest, AClickInTheBoxTogglesEnabledRowsOnly) {
     ClickRow(list, 2, 6);
     EXPECT_EQ(1, list.GetCheck(2));
     EXPECT_FALSE(list.IsEnabled(2));
-    EXPECT_EQ(3, dlg.changes);
+    EXPECT_EQ(3, m_dlg.changes);
     // Rows that do not exist.
     EXPECT_EQ(0, list.GetCheck(7));
     EXPECT_FALSE(list.IsEnabled(-1));
 }
 
 TEST_F(CheckListBoxTest, TheSpaceKeyTogglesTheRowWithTheCaret) {
-    CCheckListBox& list = dlg.m_list;
+    CCheckListBox& list = m_dlg.m_list;
     list.SetCurSel(1);
     list.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
     list.SendMessage(WM_CHAR, L' ', 0);
@@ -101,7 +101,7 @@ TEST_F(CheckListBoxTest, TheSpaceKeyTogglesTheRowWithTheCaret) {
 }
 
 TEST_F(CheckListBoxTest, StatesMoveWithTheirRows) {
-    CCheckListBox& list = dlg.m_list;
+    CCheckListBox& list = m_dlg.m_list;
     list.SetCheck(0, 2);
     list.Enable(1, FALSE);
     list.InsertString(0, L" zero");
@@ -114,7 +114,7 @@ TEST_F(CheckListBoxTest, StatesMoveWithTheirRows) {
 // The row drawn into a bitmap, and the platform's check box drawn alone into another: the box
 // area is the same picture.
 TEST_F(CheckListBoxTest, RowsAreDrawnWithThePlatformsCheckBoxes) {
-    CCheckListBox& list = dlg.m_list;
+    CCheckListBox& list = m_dlg.m_list;
     const RECT row = {0, 0, 120, 18};
     const RECT box = CCheckListBox::CheckBoxRect(row);
     struct Case {

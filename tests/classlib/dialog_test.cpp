@@ -145,7 +145,7 @@ protected:
     void SetUp() override {
         if (!CanShowWindows()) GTEST_SKIP() << "no display for windows";
     }
-    CWinApp app{kAppName};
+    CWinApp m_app{kAppName};
 };
 
 }  // namespace
@@ -285,14 +285,14 @@ TEST_F(WindowTest, ANestedMessageBoxIsAnsweredByTheKit) {
     TestDlg dlg;
     ASSERT_TRUE(dlg.Create(200));
     PumpUntilIdle();
-    app.m_pMainWnd = &dlg;
+    m_app.m_pMainWnd = &dlg;
     std::wstring boxText;
     {
         NextWindowAnswerer answer(kAppName, IDNO, [&](HWND box) { boxText = ItemText(box, 0xFFFF); });
         EXPECT_TRUE(Click(dlg.m_hWnd, 1007));
         EXPECT_TRUE(answer.answered());
     }
-    app.m_pMainWnd = nullptr;
+    m_app.m_pMainWnd = nullptr;
     EXPECT_EQ(IDNO, dlg.askAnswer);
     EXPECT_EQ(L"続けますか？", boxText);
 }
@@ -311,18 +311,18 @@ TEST_F(WindowTest, AModalDialogEndsWithTheButtonTheKitPresses) {
 }
 
 TEST_F(WindowTest, TheWaitCursorCountsItsUsers) {
-    EXPECT_EQ(0, app.WaitCursorCount());
+    EXPECT_EQ(0, m_app.WaitCursorCount());
     {
         CWaitCursor outer;
         {
             CWaitCursor inner;
-            EXPECT_EQ(2, app.WaitCursorCount());
+            EXPECT_EQ(2, m_app.WaitCursorCount());
         }
-        EXPECT_EQ(1, app.WaitCursorCount());
+        EXPECT_EQ(1, m_app.WaitCursorCount());
     }
-    EXPECT_EQ(0, app.WaitCursorCount());
-    app.EndWaitCursor();  // one end too many is ignored
-    EXPECT_EQ(0, app.WaitCursorCount());
+    EXPECT_EQ(0, m_app.WaitCursorCount());
+    m_app.EndWaitCursor();  // one end too many is ignored
+    EXPECT_EQ(0, m_app.WaitCursorCount());
 }
 
 TEST(DialogKit, ClipboardContentsAreSet) {

@@ -11,7 +11,7 @@ using Bytes = std::vector<BYTE>;
 
 class EncodingFileTest : public ::testing::Test {
 protected:
-    ScratchDir dir{L"encfile"};
+    ScratchDir m_dir{L"encfile"};
 };
 
 TEST_F(EncodingFileTest, MarksOfFiles) {
@@ -30,7 +30,7 @@ TEST_F(EncodingFileTest, MarksOfFiles) {
         {{'a', 'b', 'c'}, 0, FALSE},
         {{}, 0, FALSE},
     };
-    const std::wstring f = dir / L"bom.txt";
+    const std::wstring f = m_dir / L"bom.txt";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         ScratchDir::Write(f, c.bytes);
@@ -38,9 +38,9 @@ TEST_F(EncodingFileTest, MarksOfFiles) {
         EXPECT_EQ(c.unicode, HasUnicodeBom(f.c_str()));
         EXPECT_EQ(c.bom, DetectFileEncoding(f.c_str()));
     }
-    EXPECT_EQ(0, DetectFileBom((dir / L"missing.txt").c_str()));
-    EXPECT_FALSE(HasUnicodeBom((dir / L"missing.txt").c_str()));
-    EXPECT_EQ(0, DetectFileEncoding((dir / L"missing.txt").c_str()));
+    EXPECT_EQ(0, DetectFileBom((m_dir / L"missing.txt").c_str()));
+    EXPECT_FALSE(HasUnicodeBom((m_dir / L"missing.txt").c_str()));
+    EXPECT_EQ(0, DetectFileEncoding((m_dir / L"missing.txt").c_str()));
 }
 
 TEST_F(EncodingFileTest, DeclarationInTheHead) {
@@ -59,7 +59,7 @@ TEST_F(EncodingFileTest, DeclarationInTheHead) {
         {std::string(1030, ' ') + "\r\n<?xml encoding=\"UTF-8\"?>", 0},
         {"\xEF\xBB\xBF<?xml encoding=\"Shift_JIS\"?>", 8},  // the mark wins
     };
-    const std::wstring f = dir / L"decl.xml";
+    const std::wstring f = m_dir / L"decl.xml";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         ScratchDir::Write(f, c.text);
@@ -68,7 +68,7 @@ TEST_F(EncodingFileTest, DeclarationInTheHead) {
 }
 
 TEST_F(EncodingFileTest, BusyFiles) {
-    const std::wstring f = dir / L"busy.txt";
+    const std::wstring f = m_dir / L"busy.txt";
     ScratchDir::Write(f, Bytes{0xFF, 0xFE, 'a', 0});
     ShortRetryPause pause(1);
     {

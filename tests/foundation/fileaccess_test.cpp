@@ -33,12 +33,12 @@ protected:
     }
 
     ShortRetryPause m_pause{10};
-    ScratchDir dir{L"fileaccess"};
+    ScratchDir m_dir{L"fileaccess"};
 };
 
 TEST_F(FileAccessTest, OpenFileTriesAtLeastOnceAndNeverWithoutAPath) {
     SetFileRetryPauseMs(40);
-    const std::wstring missing = dir / L"missing.bin";
+    const std::wstring missing = m_dir / L"missing.bin";
     struct Case {
         int seconds;
         DWORD minMs, maxMs;
@@ -60,7 +60,7 @@ TEST_F(FileAccessTest, OpenFileTriesAtLeastOnceAndNeverWithoutAPath) {
 }
 
 TEST_F(FileAccessTest, OpenFileWaitsForABusyFile) {
-    const std::wstring f = dir / L"busy.bin";
+    const std::wstring f = m_dir / L"busy.bin";
     ScratchDir::Write(f, std::string("abc"));
     DWORD t0 = GetTickCount();
     std::thread releaser = HoldFor(f, 300);
@@ -74,7 +74,7 @@ TEST_F(FileAccessTest, OpenFileWaitsForABusyFile) {
 }
 
 TEST_F(FileAccessTest, ReadAndWriteWholeFiles) {
-    const std::wstring f = dir / L"bytes.bin";
+    const std::wstring f = m_dir / L"bytes.bin";
     const std::vector<BYTE> data = {0, 1, 2, 0xFF, 0x0D, 0x0A, 0x1A, 0};
     EXPECT_TRUE(WriteFileBytes(f.c_str(), data));
     EXPECT_EQ(data, ScratchDir::Read(f));
@@ -84,15 +84,15 @@ TEST_F(FileAccessTest, ReadAndWriteWholeFiles) {
     EXPECT_EQ(std::vector<BYTE>{}, ScratchDir::Read(f));
     EXPECT_EQ(std::vector<BYTE>{}, ReadFileBytes(f.c_str()));
     SetFileRetryPauseMs(1);
-    EXPECT_EQ(std::vector<BYTE>{}, ReadFileBytes((dir / L"missing.bin").c_str()));
+    EXPECT_EQ(std::vector<BYTE>{}, ReadFileBytes((m_dir / L"missing.bin").c_str()));
     // A folder cannot be opened as a file.
-    EXPECT_FALSE(WriteFileBytes(dir.path().c_str(), data));
+    EXPECT_FALSE(WriteFileBytes(m_dir.path().c_str(), data));
 }
 
 // Another program keeps cutting the file short and filling it again while it is read: the
 // status may promise more than the read then finds, and the reader must not pad with zeros.
 TEST_F(FileAccessTest, ReadFileBytesReturnsOnlyWhatWasRead) {
-    const std::wstring f = dir / L"shrinking.bin";
+    const std::wstring f = m_dir / L"shrinking.bin";
     const std::vector<BYTE> full(1024 * 1024, 'x');
     ScratchDir::Write(f, full);
     HeldFile writer(f, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -123,7 +123,7 @@ TEST_F(FileAccessTest, ReadFileBytesReturnsOnlyWhatWasRead) {
 }
 
 TEST_F(FileAccessTest, AFileTooLargeToHoldGivesNothing) {
-    const std::wstring f = dir / L"huge.bin";
+    const std::wstring f = m_dir / L"huge.bin";
     if (!MakeSparseFile(f, 15LL << 40)) GTEST_SKIP() << "no sparse files here";
     EXPECT_FALSE(FitsInMemory(15ULL << 40));
     EXPECT_TRUE(FitsInMemory(1 << 20));
@@ -180,7 +180,7 @@ TEST_F(FileAccessTest, WriteFileBytesReportsAnIncompleteWrite) {
 }
 
 TEST_F(FileAccessTest, FileWaitWaitsWhileBusyThenOpens) {
-    const std::wstring f = dir / L"wait.txt";
+    const std::wstring f = m_dir / L"wait.txt";
     ScratchDir::Write(f, std::string("content"));
     for (bool write : {false, true}) {
         SCOPED_TRACE(write ? "OpenWrite" : "OpenRead");
@@ -198,7 +198,7 @@ TEST_F(FileAccessTest, FileWaitWaitsWhileBusyThenOpens) {
 }
 
 TEST_F(FileAccessTest, RetryLoopCountsAndGivesUp) {
-    const std::wstring f = dir / L"stuck.txt";
+    const std::wstring f = m_dir / L"stuck.txt";
     ScratchDir::Write(f, std::string("x"));
     int busyCalls = 0, lastTotal = 0;
     FileOpenRetry opener(100, &FileOpenRetry::PlainExists, [&](int n, int total) {
@@ -218,13 +218,13 @@ TEST_F(FileAccessTest, RetryLoopCountsAndGivesUp) {
     // A missing file gets one plain try; the read open gives up after it.
     CFile file;
     busyCalls = 0;
-    EXPECT_FALSE(opener.OpenRead((dir / L"missing.txt").c_str(), file, kRead));
+    EXPECT_FALSE(opener.OpenRead((m_dir / L"missing.txt").c_str(), file, kRead));
     EXPECT_EQ(1, opener.LastTryCount());
     // A missing file in a missing folder: the write open's plain try fails and the loop
     // ends at its first failure, which is not a sharing violation.
-    EXPECT_FALSE(opener.OpenWrite((dir / L"no\\such.txt").c_str(), file, kCreate));
+    EXPECT_FALSE(opener.OpenWrite((m_dir / L"no\\such.txt").c_str(), file, kCreate));
     EXPECT_EQ(2, opener.LastTryCount());
-    EXPECT_TRUE(opener.OpenWrite((dir / L"fresh.txt").c_str(), file, kCreate));
+    EXPECT_TRUE(opener.OpenWrite((m_dir / L"fresh.txt").c_str(), file, kCreate));
     EXPECT_EQ(1, opener.LastTryCount());
     EXPECT_EQ(0, busyCalls);
     // A policy without tries never opens an existing file.
@@ -236,8 +236,8 @@ TEST_F(FileAccessTest, RetryLoopCountsAndGivesUp) {
 
 TEST_F(FileAccessTest, AccessDeniedFailsAtOnce) {
     SetFileRetryPauseMs(200);
-    CreateDirectoryW((dir / L"folder").c_str(), nullptr);
-    const std::wstring f = dir / L"folder";
+    CreateDirectoryW((m_dir / L"folder").c_str(), nullptr);
+    const std::wstring f = m_dir / L"folder";
     {
         CFile probe;
         CFileException e;
@@ -257,17 +257,17 @@ TEST_F(FileAccessTest, AccessDeniedFailsAtOnce) {
 }
 
 TEST_F(FileAccessTest, CanOpenWriteLeavesNothingBehind) {
-    const std::wstring f = dir / L"probe.txt";
+    const std::wstring f = m_dir / L"probe.txt";
     EXPECT_TRUE(CanOpenWrite(f.c_str(), kCreate));
     EXPECT_FALSE(ScratchDir::Exists(f));
     ScratchDir::Write(f, std::string("keep"));
     EXPECT_TRUE(CanOpenWrite(f.c_str(), kCreate));  // the no-truncate bit keeps the content
     EXPECT_EQ(B("keep"), ScratchDir::Read(f));
-    EXPECT_FALSE(CanOpenRead((dir / L"missing.txt").c_str(), kRead));
+    EXPECT_FALSE(CanOpenRead((m_dir / L"missing.txt").c_str(), kRead));
 }
 
 TEST_F(FileAccessTest, ByteArraysThroughArchives) {
-    const std::wstring f = dir / L"array.bin";
+    const std::wstring f = m_dir / L"array.bin";
     CByteArray data;
     for (int i = 0; i < 10000; ++i) data.Add(static_cast<BYTE>(i * 7));
     ScratchDir::Write(f, std::string(20000, 'z'));  // longer: it must be truncated
@@ -281,14 +281,14 @@ TEST_F(FileAccessTest, ByteArraysThroughArchives) {
     EXPECT_FALSE(ReadFileToByteArray(f.c_str(), &back));
     EXPECT_EQ(0, back.GetSize());
     back.Add(1);
-    EXPECT_FALSE(ReadFileToByteArray((dir / L"missing.bin").c_str(), &back));
+    EXPECT_FALSE(ReadFileToByteArray((m_dir / L"missing.bin").c_str(), &back));
     EXPECT_EQ(0, back.GetSize());
 }
 
 TEST_F(FileAccessTest, CopyFileToCreatesTheTargetFolder) {
-    const std::wstring src = dir / L"src.txt";
+    const std::wstring src = m_dir / L"src.txt";
     ScratchDir::Write(src, std::string("one"));
-    const std::wstring dst = dir / L"x\\y\\dst.txt";
+    const std::wstring dst = m_dir / L"x\\y\\dst.txt";
     EXPECT_TRUE(CopyFileTo(src.c_str(), dst.c_str(), TRUE));
     EXPECT_EQ(B("one"), ScratchDir::Read(dst));
     ScratchDir::Write(src, std::string("two"));
@@ -296,15 +296,15 @@ TEST_F(FileAccessTest, CopyFileToCreatesTheTargetFolder) {
     EXPECT_EQ(B("one"), ScratchDir::Read(dst));
     EXPECT_TRUE(CopyFileTo(src.c_str(), dst.c_str(), FALSE));
     EXPECT_EQ(B("two"), ScratchDir::Read(dst));
-    EXPECT_FALSE(CopyFileTo((dir / L"missing").c_str(), (dir / L"m2").c_str(), FALSE));
+    EXPECT_FALSE(CopyFileTo((m_dir / L"missing").c_str(), (m_dir / L"m2").c_str(), FALSE));
 }
 
 TEST_F(FileAccessTest, CopyIfNewerComparesModificationTimes) {
-    const std::wstring src = dir / L"new.txt", dst = dir / L"out\\old.txt";
+    const std::wstring src = m_dir / L"new.txt", dst = m_dir / L"out\\old.txt";
     ScratchDir::Write(src, std::string("source"));
     ASSERT_TRUE(SetModifiedAt(src, 1700000000));
     EXPECT_EQ(1700000000, GetFileModifiedTime(src.c_str()));
-    EXPECT_EQ(0, GetFileModifiedTime((dir / L"missing").c_str()));
+    EXPECT_EQ(0, GetFileModifiedTime((m_dir / L"missing").c_str()));
     EXPECT_TRUE(CopyIfNewer(src.c_str(), dst.c_str()));  // missing target, missing folder
     EXPECT_EQ(B("source"), ScratchDir::Read(dst));
 
@@ -325,40 +325,41 @@ TEST_F(FileAccessTest, CopyIfNewerComparesModificationTimes) {
 
 TEST_F(FileAccessTest, ListMatchingFilesKeepsExactQuestionMarkTitles) {
     for (const wchar_t* n : {L"abcdefgh.txt", L"abc.txt", L"abcdefghi.txt", L"abcdefgh.log"})
-        ScratchDir::Write(dir / n, std::string("x"));
+        ScratchDir::Write(m_dir / n, std::string("x"));
     CStringArray found;
-    EXPECT_EQ(1, ListMatchingFiles(dir.path().c_str(), &found, L"????????.txt", TRUE));
+    EXPECT_EQ(1, ListMatchingFiles(m_dir.path().c_str(), &found, L"????????.txt", TRUE));
     ASSERT_EQ(1, found.GetSize());
-    EXPECT_STREQ((dir / L"abcdefgh.txt").c_str(), found[0]);
-    EXPECT_EQ(3, ListMatchingFiles((dir.path() + L"\\").c_str(), nullptr, L"*.txt", TRUE));
-    EXPECT_EQ(4, ListMatchingFiles(dir.path().c_str(), nullptr, L"*.*", TRUE));
-    EXPECT_EQ(6, ListMatchingFiles(dir.path().c_str(), nullptr, L"*.*", FALSE));  // with . and ..
+    EXPECT_STREQ((m_dir / L"abcdefgh.txt").c_str(), found[0]);
+    EXPECT_EQ(3, ListMatchingFiles((m_dir.path() + L"\\").c_str(), nullptr, L"*.txt", TRUE));
+    EXPECT_EQ(4, ListMatchingFiles(m_dir.path().c_str(), nullptr, L"*.*", TRUE));
+    EXPECT_EQ(6, ListMatchingFiles(m_dir.path().c_str(), nullptr, L"*.*", FALSE));  // with . and ..
 }
 
 TEST_F(FileAccessTest, CopyFilesByPatternCopiesAndMoves) {
-    CreateDirectoryW((dir / L"from").c_str(), nullptr);
+    CreateDirectoryW((m_dir / L"from").c_str(), nullptr);
     for (const wchar_t* n : {L"a.txt", L"b.txt", L"c.log"})
-        ScratchDir::Write(dir / (std::wstring(L"from\\") + n), std::string("x"));
-    const std::wstring from = dir / L"from";
+        ScratchDir::Write(m_dir / (std::wstring(L"from\\") + n), std::string("x"));
+    const std::wstring from = m_dir / L"from";
     EXPECT_FALSE(CopyFilesByPattern(from.c_str(), (from + L"\\").c_str(), FALSE, FALSE));
-    EXPECT_FALSE(CopyFilesByPattern((dir / L"nowhere\\*.txt").c_str(), (dir / L"to").c_str(), FALSE, FALSE));
+    EXPECT_FALSE(
+        CopyFilesByPattern((m_dir / L"nowhere\\*.txt").c_str(), (m_dir / L"to").c_str(), FALSE, FALSE));
 
-    EXPECT_TRUE(CopyFilesByPattern((from + L"\\*.txt").c_str(), (dir / L"to\\").c_str(), FALSE, FALSE));
-    EXPECT_TRUE(ScratchDir::Exists(dir / L"to\\a.txt"));
-    EXPECT_TRUE(ScratchDir::Exists(dir / L"to\\b.txt"));
-    EXPECT_FALSE(ScratchDir::Exists(dir / L"to\\c.log"));
+    EXPECT_TRUE(CopyFilesByPattern((from + L"\\*.txt").c_str(), (m_dir / L"to\\").c_str(), FALSE, FALSE));
+    EXPECT_TRUE(ScratchDir::Exists(m_dir / L"to\\a.txt"));
+    EXPECT_TRUE(ScratchDir::Exists(m_dir / L"to\\b.txt"));
+    EXPECT_FALSE(ScratchDir::Exists(m_dir / L"to\\c.log"));
 
-    EXPECT_TRUE(CopyFilesByPattern(from.c_str(), (dir / L"moved").c_str(), TRUE, FALSE));
+    EXPECT_TRUE(CopyFilesByPattern(from.c_str(), (m_dir / L"moved").c_str(), TRUE, FALSE));
     for (const wchar_t* n : {L"a.txt", L"b.txt", L"c.log"}) {
-        EXPECT_TRUE(ScratchDir::Exists(dir / (std::wstring(L"moved\\") + n)));
-        EXPECT_FALSE(ScratchDir::Exists(dir / (std::wstring(L"from\\") + n)));
+        EXPECT_TRUE(ScratchDir::Exists(m_dir / (std::wstring(L"moved\\") + n)));
+        EXPECT_FALSE(ScratchDir::Exists(m_dir / (std::wstring(L"from\\") + n)));
     }
 }
 
 TEST_F(FileAccessTest, FileSizeOfMissingIsZero) {
-    ScratchDir::Write(dir / L"five.bin", std::string("12345"));
-    EXPECT_EQ(5, FileSizeOf((dir / L"five.bin").c_str()));
-    EXPECT_EQ(0, FileSizeOf((dir / L"missing.bin").c_str()));
+    ScratchDir::Write(m_dir / L"five.bin", std::string("12345"));
+    EXPECT_EQ(5, FileSizeOf((m_dir / L"five.bin").c_str()));
+    EXPECT_EQ(0, FileSizeOf((m_dir / L"missing.bin").c_str()));
 }
 
 }  // namespace

@@ -71,9 +71,9 @@ const ULONGLONG kOldAccess = TicksOfSeconds(kWhole - 86400) + 7654321;
 
 class ExtFiles : public ::testing::Test {
 protected:
-    ScratchDir dir{L"filehelpers"};
+    ScratchDir m_dir{L"filehelpers"};
     std::wstring Put(const std::wstring& name, const Bytes& bytes) {
-        std::wstring path = dir / name;
+        std::wstring path = m_dir / name;
         ScratchDir::Write(path, bytes);
         return path;
     }
@@ -84,7 +84,7 @@ protected:
 TEST_F(ExtFiles, TouchFileSetsOnlyTheAccessTime) {
     const std::wstring plain = Put(L"plain.emf", {1, 2, 3});
     const std::wstring readOnly = Put(L"readonly.emf", {1, 2, 3});
-    const std::wstring folder = dir / L"sub";
+    const std::wstring folder = m_dir / L"sub";
     CreateDirectoryW(folder.c_str(), nullptr);
     for (const std::wstring& path : {plain, readOnly, folder}) {
         SetTimes(path, kOldAccess, kModified);
@@ -107,7 +107,7 @@ TEST_F(ExtFiles, TouchFileSetsOnlyTheAccessTime) {
         EXPECT_EQ(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY,
                   path == readOnly ? DWORD{FILE_ATTRIBUTE_READONLY} : DWORD{0});
     }
-    EXPECT_FALSE(TouchFile((dir / L"missing.emf").c_str(), 0));
+    EXPECT_FALSE(TouchFile((m_dir / L"missing.emf").c_str(), 0));
 }
 
 // A file already read within the second it is touched to keeps its time (a thumbnail touches its
@@ -132,7 +132,7 @@ TEST_F(ExtFiles, TouchFileLeavesATimeWithinTheSameSecond) {
 TEST_F(ExtFiles, CopyModifiedTimeInWholeSeconds) {
     const std::wstring source = Put(L"doc.txt", {'a'});
     const std::wstring target = Put(L"doc.emf", {'b'});
-    const std::wstring missing = dir / L"missing.txt";
+    const std::wstring missing = m_dir / L"missing.txt";
     const ULONGLONG targetModified = TicksOfSeconds(kWhole + 500) + 42;
     SetTimes(source, kOldAccess, kModified);
     SetTimes(target, kOldAccess, targetModified);
@@ -158,7 +158,7 @@ TEST_F(ExtFiles, StatusShortcuts) {
     const std::wstring file = Put(L"five.bin", {1, 2, 3, 4, 5});
     SetTimes(file, kOldAccess, kModified);
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    const std::wstring missing = dir / L"missing.bin";
+    const std::wstring missing = m_dir / L"missing.bin";
 
     EXPECT_EQ(kWhole, GetFileMTime(file.c_str()));
     EXPECT_EQ(5, GetFileSizeOf(file.c_str()));
@@ -168,7 +168,7 @@ TEST_F(ExtFiles, StatusShortcuts) {
     EXPECT_EQ(0, GetFileSizeOf(missing.c_str()));
     EXPECT_EQ(DWORD{0}, GetPathAttributes(missing.c_str()));
     // A folder written with its trailing separator.
-    EXPECT_NE(DWORD{0}, GetPathAttributes((dir.path() + L"\\").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_NE(DWORD{0}, GetPathAttributes((m_dir.path() + L"\\").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // ---- paths ---------------------------------------------------------------------------------
@@ -247,7 +247,7 @@ std::wstring MakeLongFolder(const std::wstring& base) {
 }
 
 TEST_F(ExtFiles, LongPathsAreNeverCutOrLeftEmpty) {
-    const std::wstring longFolder = MakeLongFolder(dir.path());
+    const std::wstring longFolder = MakeLongFolder(m_dir.path());
     ASSERT_TRUE(ScratchDir::IsDir(L"\\\\?\\" + longFolder));
     EXPECT_EQ(longFolder, GetLongPath(longFolder.c_str()).str());
 
@@ -306,16 +306,16 @@ TEST(DeleteAtExitChild, AddFromManyThreads) {
 }
 
 TEST_F(ExtFiles, DeleteAtExitFromManyThreads) {
-    for (int i = 0; i < kFiles; ++i) ScratchDir::Write(FileOf(dir.path(), i), Bytes{1});
+    for (int i = 0; i < kFiles; ++i) ScratchDir::Write(FileOf(m_dir.path(), i), Bytes{1});
     const std::wstring kept = Put(L"kept.tmp", {1});
 
-    SetEnvironmentVariableW(kChildDirVar, dir.path().c_str());
+    SetEnvironmentVariableW(kChildDirVar, m_dir.path().c_str());
     const int code = RunAndWait(L"\"" + ThisProgramPath() + L"\" --gtest_filter=DeleteAtExitChild.*");
     SetEnvironmentVariableW(kChildDirVar, nullptr);
     EXPECT_EQ(0, code);
 
     int left = 0;
-    for (int i = 0; i < kFiles; ++i) left += ScratchDir::Exists(FileOf(dir.path(), i)) ? 1 : 0;
+    for (int i = 0; i < kFiles; ++i) left += ScratchDir::Exists(FileOf(m_dir.path(), i)) ? 1 : 0;
     EXPECT_EQ(0, left);
     EXPECT_TRUE(ScratchDir::Exists(kept));
 }

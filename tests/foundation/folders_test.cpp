@@ -16,11 +16,11 @@ namespace {
 class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ScratchDir::Write(dir / L"empty.txt", std::string());
-        ScratchDir::Write(dir / L"full.txt", std::string("x"));
-        CreateDirectoryW((dir / L"sub").c_str(), nullptr);
+        ScratchDir::Write(m_dir / L"empty.txt", std::string());
+        ScratchDir::Write(m_dir / L"full.txt", std::string("x"));
+        CreateDirectoryW((m_dir / L"sub").c_str(), nullptr);
     }
-    ScratchDir dir{L"folders"};
+    ScratchDir m_dir{L"folders"};
 };
 
 TEST_F(FoldersTest, ExistenceTestsTellFilesFoldersAndEmptyFiles) {
@@ -30,16 +30,16 @@ TEST_F(FoldersTest, ExistenceTestsTellFilesFoldersAndEmptyFiles) {
         BOOL file, fileWS;
     };
     const Case cases[] = {
-        {dir / L"full.txt", TRUE, TRUE, TRUE},
-        {dir / L"empty.txt", FALSE, TRUE, TRUE},
-        {dir / L"empty.txt", TRUE, FALSE, FALSE},  // an empty file counts as missing
-        {dir / L"sub", TRUE, TRUE, TRUE},          // a folder is never "empty"
-        {dir / L"missing.txt", FALSE, FALSE, FALSE},
+        {m_dir / L"full.txt", TRUE, TRUE, TRUE},
+        {m_dir / L"empty.txt", FALSE, TRUE, TRUE},
+        {m_dir / L"empty.txt", TRUE, FALSE, FALSE},  // an empty file counts as missing
+        {m_dir / L"sub", TRUE, TRUE, TRUE},          // a folder is never "empty"
+        {m_dir / L"missing.txt", FALSE, FALSE, FALSE},
         // The long-path prefix begins with two backslashes, so it takes the network rule:
         // access alone, whatever the flag, in the standard family.
-        {L"\\\\?\\" + (dir / L"empty.txt"), TRUE, FALSE, TRUE},
-        {L"\\\\?\\" + (dir / L"empty.txt"), FALSE, TRUE, TRUE},
-        {L"\\\\?\\" + (dir / L"missing.txt"), FALSE, FALSE, FALSE},
+        {L"\\\\?\\" + (m_dir / L"empty.txt"), TRUE, FALSE, TRUE},
+        {L"\\\\?\\" + (m_dir / L"empty.txt"), FALSE, TRUE, TRUE},
+        {L"\\\\?\\" + (m_dir / L"missing.txt"), FALSE, FALSE, FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "path index " << (&c - cases) << " nonEmpty " << c.nonEmpty);
@@ -54,8 +54,8 @@ TEST_F(FoldersTest, FolderTestsIgnoreOneTrailingSeparator) {
         BOOL folder;
     };
     const Case cases[] = {
-        {dir / L"sub", TRUE},       {dir / L"sub\\", TRUE},    {dir / L"sub/", TRUE},
-        {dir / L"full.txt", FALSE}, {dir / L"missing", FALSE}, {dir / L"missing\\", FALSE},
+        {m_dir / L"sub", TRUE},       {m_dir / L"sub\\", TRUE},    {m_dir / L"sub/", TRUE},
+        {m_dir / L"full.txt", FALSE}, {m_dir / L"missing", FALSE}, {m_dir / L"missing\\", FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
@@ -64,29 +64,29 @@ TEST_F(FoldersTest, FolderTestsIgnoreOneTrailingSeparator) {
         EXPECT_EQ(c.folder, IsFolder(c.path.c_str()));
     }
     // A network-style path answers through access: any existing object counts.
-    const std::wstring unc = L"\\\\?\\" + (dir / L"full.txt");
+    const std::wstring unc = L"\\\\?\\" + (m_dir / L"full.txt");
     EXPECT_TRUE(FolderExists(unc.c_str()));
     EXPECT_TRUE(FolderExistsWS(unc.c_str()));
     EXPECT_FALSE(IsFolder(unc.c_str()));
 }
 
 TEST_F(FoldersTest, CreateFolderTreeMakesEveryMissingLevel) {
-    const std::wstring deep = dir / L"a\\b\\c";
+    const std::wstring deep = m_dir / L"a\\b\\c";
     EXPECT_TRUE(CreateFolderTree(deep.c_str()));
-    EXPECT_TRUE(ScratchDir::IsDir(dir / L"a\\b\\c"));
-    EXPECT_TRUE(CreateFolderTree((dir / L"a\\b\\c").c_str()));  // existing: nothing to do
-    EXPECT_TRUE(CreateFolderTree((dir / L"p\\q\\").c_str()));
-    EXPECT_TRUE(ScratchDir::IsDir(dir / L"p\\q"));
+    EXPECT_TRUE(ScratchDir::IsDir(m_dir / L"a\\b\\c"));
+    EXPECT_TRUE(CreateFolderTree((m_dir / L"a\\b\\c").c_str()));  // existing: nothing to do
+    EXPECT_TRUE(CreateFolderTree((m_dir / L"p\\q\\").c_str()));
+    EXPECT_TRUE(ScratchDir::IsDir(m_dir / L"p\\q"));
     // Below a plain file no folder can be made; the levels made before stay.
-    EXPECT_FALSE(CreateFolderTree((dir / L"full.txt\\x").c_str()));
-    EXPECT_FALSE(CreateFolderTree((dir / L"n\\a*b\\x").c_str()));
-    EXPECT_TRUE(ScratchDir::IsDir(dir / L"n"));
-    EXPECT_FALSE(CreateFolderTreeWS(dir / L"m\\a*b\\x"));
-    EXPECT_TRUE(ScratchDir::IsDir(dir / L"m"));
+    EXPECT_FALSE(CreateFolderTree((m_dir / L"full.txt\\x").c_str()));
+    EXPECT_FALSE(CreateFolderTree((m_dir / L"n\\a*b\\x").c_str()));
+    EXPECT_TRUE(ScratchDir::IsDir(m_dir / L"n"));
+    EXPECT_FALSE(CreateFolderTreeWS(m_dir / L"m\\a*b\\x"));
+    EXPECT_TRUE(ScratchDir::IsDir(m_dir / L"m"));
 }
 
 TEST_F(FoldersTest, CreateFolderTreeWSNormalisesSeparators) {
-    std::wstring slashed = dir.path();
+    std::wstring slashed = m_dir.path();
     for (auto& ch : slashed)
         if (ch == L'\\') ch = L'/';
     struct Case {
@@ -94,9 +94,9 @@ TEST_F(FoldersTest, CreateFolderTreeWSNormalisesSeparators) {
         std::wstring made;
     };
     const Case cases[] = {
-        {slashed + L"/a//b\\", dir / L"a\\b"},
+        {slashed + L"/a//b\\", m_dir / L"a\\b"},
         // An apostrophe at the start of a folder name is an ordinary character.
-        {dir / L"'q\\r", dir / L"'q\\r"},
+        {m_dir / L"'q\\r", m_dir / L"'q\\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
@@ -106,30 +106,30 @@ TEST_F(FoldersTest, CreateFolderTreeWSNormalisesSeparators) {
 }
 
 TEST_F(FoldersTest, CreateEmptyFileMakesFolderAndTruncates) {
-    const std::wstring f = dir / L"new\\deeper\\e.txt";
+    const std::wstring f = m_dir / L"new\\deeper\\e.txt";
     EXPECT_TRUE(CreateEmptyFile(f.c_str()));
     EXPECT_EQ(std::vector<BYTE>{}, ScratchDir::Read(f));
-    EXPECT_TRUE(CreateEmptyFile((dir / L"full.txt").c_str()));
-    EXPECT_EQ(std::vector<BYTE>{}, ScratchDir::Read(dir / L"full.txt"));
+    EXPECT_TRUE(CreateEmptyFile((m_dir / L"full.txt").c_str()));
+    EXPECT_EQ(std::vector<BYTE>{}, ScratchDir::Read(m_dir / L"full.txt"));
     // A folder cannot be opened as a file: the box is only logged (no main window) and the
     // answer comes at once.
     DWORD t0 = GetTickCount();
-    EXPECT_FALSE(CreateEmptyFile((dir / L"sub").c_str()));
+    EXPECT_FALSE(CreateEmptyFile((m_dir / L"sub").c_str()));
     EXPECT_LT(GetTickCount() - t0, 2000u);
 }
 
 TEST_F(FoldersTest, CreateEmptyFileWSMakesFolderAndRefusesAHeldFile) {
-    std::wstring slashed = dir / L"w/x.txt";
+    std::wstring slashed = m_dir / L"w/x.txt";
     EXPECT_TRUE(CreateEmptyFileWS(slashed));
-    EXPECT_EQ(std::vector<BYTE>{}, ScratchDir::Read(dir / L"w\\x.txt"));
-    EXPECT_TRUE(CreateEmptyFileWS(dir / L"full.txt"));
-    EXPECT_EQ(std::vector<BYTE>{}, ScratchDir::Read(dir / L"full.txt"));
-    ScratchDir::Write(dir / L"held.txt", std::string("keep"));
-    HeldFile held(dir / L"held.txt", GENERIC_READ, 0);
+    EXPECT_EQ(std::vector<BYTE>{}, ScratchDir::Read(m_dir / L"w\\x.txt"));
+    EXPECT_TRUE(CreateEmptyFileWS(m_dir / L"full.txt"));
+    EXPECT_EQ(std::vector<BYTE>{}, ScratchDir::Read(m_dir / L"full.txt"));
+    ScratchDir::Write(m_dir / L"held.txt", std::string("keep"));
+    HeldFile held(m_dir / L"held.txt", GENERIC_READ, 0);
     ASSERT_TRUE(held.ok());
-    EXPECT_FALSE(CreateEmptyFileWS(dir / L"held.txt"));
+    EXPECT_FALSE(CreateEmptyFileWS(m_dir / L"held.txt"));
     held.Close();
-    EXPECT_EQ((std::vector<BYTE>{'k', 'e', 'e', 'p'}), ScratchDir::Read(dir / L"held.txt"));
+    EXPECT_EQ((std::vector<BYTE>{'k', 'e', 'e', 'p'}), ScratchDir::Read(m_dir / L"held.txt"));
 }
 
 TEST_F(FoldersTest, WellKnownFolders) {
@@ -145,12 +145,12 @@ TEST_F(FoldersTest, WellKnownFolders) {
     CString exe = DllModulePath(nullptr);
     EXPECT_NE(-1, exe.Find(L"t_foundation_folders_test.exe"));
 
-    const std::wstring longName = dir / L"a rather long file name.txt";
+    const std::wstring longName = m_dir / L"a rather long file name.txt";
     ScratchDir::Write(longName, std::string("x"));
     wchar_t shortName[MAX_PATH] = {};
     ASSERT_NE(0u, GetShortPathNameW(longName.c_str(), shortName, MAX_PATH));
     EXPECT_EQ(longName, GetLongPathWS(shortName));
-    EXPECT_EQ(dir / L"missing.txt", GetLongPathWS(dir / L"missing.txt"));
+    EXPECT_EQ(m_dir / L"missing.txt", GetLongPathWS(m_dir / L"missing.txt"));
 }
 
 // The temporary folder follows TMP; each case sets it and the fixture puts it back.
@@ -183,12 +183,12 @@ protected:
     std::wstring m_saved[3];
     std::wstring m_windows;
     std::wstring m_commonTempTemp;
-    ScratchDir dir{L"tempfolder"};
+    ScratchDir m_dir{L"tempfolder"};
 };
 
 TEST_F(TempFolderTest, OnlyTheWindowsFolderIsRedirected) {
-    CreateDirectoryW((dir / L"WindowsFan").c_str(), nullptr);
-    CreateDirectoryW((dir / L"WindowsFan\\Temp").c_str(), nullptr);
+    CreateDirectoryW((m_dir / L"WindowsFan").c_str(), nullptr);
+    CreateDirectoryW((m_dir / L"WindowsFan\\Temp").c_str(), nullptr);
     struct Case {
         std::wstring tmp;
         std::wstring expected;
@@ -198,7 +198,7 @@ TEST_F(TempFolderTest, OnlyTheWindowsFolderIsRedirected) {
         {Upper(m_windows) + L"\\TEMP\\", m_commonTempTemp},
         {m_windows + L"\\", m_commonTempTemp},
         // A user or folder that merely has "Windows" in its name keeps its own folder.
-        {dir / L"WindowsFan\\Temp\\", dir / L"WindowsFan\\Temp\\"},
+        {m_dir / L"WindowsFan\\Temp\\", m_dir / L"WindowsFan\\Temp\\"},
         {m_windows + L"Apps\\Temp\\", m_windows + L"Apps\\Temp\\"},
         {L"C:\\Users\\WindowsFan\\AppData\\Local\\Temp\\", L"C:\\Users\\WindowsFan\\AppData\\Local\\Temp\\"},
     };

@@ -25,10 +25,10 @@ bool Cp932() { return GetACP() == 932; }
 
 class TextFileTest : public ::testing::Test {
 protected:
-    std::wstring File(const wchar_t* name) { return dir / name; }
+    std::wstring File(const wchar_t* name) { return m_dir / name; }
 
     ShortRetryPause m_pause{5};
-    ScratchDir dir{L"textfile"};
+    ScratchDir m_dir{L"textfile"};
 };
 
 TEST_F(TextFileTest, SaveTextFileChoosesCodePage932OnlyWhenExact) {

@@ -39,9 +39,9 @@ int WholeBufferCode(Bytes bytes) { return DetectEncoding(bytes); }
 
 class DocHeadFiles : public ::testing::Test {
 protected:
-    ScratchDir dir{L"dochead"};
+    ScratchDir m_dir{L"dochead"};
     std::wstring Put(const std::wstring& name, const Bytes& bytes) {
-        std::wstring path = dir / name;
+        std::wstring path = m_dir / name;
         ScratchDir::Write(path, bytes);
         return path;
     }
@@ -135,8 +135,8 @@ TEST_F(DocHeadFiles, ReadHeadIsContentThenZeros) {
     EXPECT_EQ(B("abcdef") + Bytes(16, 0), ReadHead(path.c_str(), 10));
     EXPECT_EQ(Bytes(2, 0), ReadHead(path.c_str(), 0));
     EXPECT_EQ(Bytes(22, 0), ReadHead(Put(L"empty.txt", {}).c_str(), 10));
-    EXPECT_TRUE(ReadHead((dir / L"missing.txt").c_str(), 10).empty());
-    EXPECT_TRUE(ReadHead(dir.path().c_str(), 10).empty());
+    EXPECT_TRUE(ReadHead((m_dir / L"missing.txt").c_str(), 10).empty());
+    EXPECT_TRUE(ReadHead(m_dir.path().c_str(), 10).empty());
     EXPECT_TRUE(ReadHead(nullptr, 10).empty());
 }
 
@@ -189,9 +189,9 @@ TEST_F(DocHeadFiles, MarksAndDeclaredHeads) {
         EXPECT_EQ(c.bom != 0, fromMark != FALSE) << c.name;
         EXPECT_EQ(c.bom != 0, fromMarkOfBytes != FALSE) << c.name;
     }
-    EXPECT_EQ(0, DetectBomCode((dir / L"missing.txt").c_str()));
-    EXPECT_EQ(0, DetectTextEncodingHead((dir / L"missing.txt").c_str()));
-    EXPECT_EQ(0, DetectTextEncodingHead(dir.path().c_str()));
+    EXPECT_EQ(0, DetectBomCode((m_dir / L"missing.txt").c_str()));
+    EXPECT_EQ(0, DetectTextEncodingHead((m_dir / L"missing.txt").c_str()));
+    EXPECT_EQ(0, DetectTextEncodingHead(m_dir.path().c_str()));
 }
 
 // The head is the first 1024 bytes: a declaration is seen only as far as it lies inside them.
@@ -265,11 +265,11 @@ TEST_F(DocHeadFiles, UnreadableFilesAnswerAtOnce) {
     const std::wstring held = Put(L"held.txt", B({0xEF, 0xBB, 0xBF}) + kUtf8Words);
     HeldFile lock(held, GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_TRUE(lock.ok());
-    const std::wstring missing = dir / L"missing.txt";
+    const std::wstring missing = m_dir / L"missing.txt";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(65, DetectTextEncodingFile(held.c_str()));
     EXPECT_EQ(65, DetectTextEncodingFile(missing.c_str()));
-    EXPECT_EQ(65, DetectTextEncodingFile(dir.path().c_str()));
+    EXPECT_EQ(65, DetectTextEncodingFile(m_dir.path().c_str()));
     EXPECT_EQ(65, DetectTextEncoding(held.c_str()));
     Bytes none = {1};
     EXPECT_FALSE(ReadBoundedFile(held.c_str(), none));
@@ -310,7 +310,7 @@ TEST_F(DocHeadFiles, LargeFilesAreJudgedByTheirFirstBytes) {
         {5LL << 30, (5LL << 30) - 2, 65},  // 5 GiB: neither read whole nor held in memory
     };
     for (const auto& c : cases) {
-        const std::wstring path = dir / L"large.bin";
+        const std::wstring path = m_dir / L"large.bin";
         if (!MakeSparseFile(path, c.size)) GTEST_SKIP() << "no sparse files here";
         WriteAt(path, c.pairAt, B({0x82, 0xA0}));
         const auto start = std::chrono::steady_clock::now();

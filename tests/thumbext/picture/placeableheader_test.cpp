@@ -18,9 +18,9 @@ using Bytes = std::vector<BYTE>;
 
 class ExtFiles : public ::testing::Test {
 protected:
-    ScratchDir dir{L"placeable"};
+    ScratchDir m_dir{L"placeable"};
     std::wstring Put(const std::wstring& name, const Bytes& bytes) {
-        std::wstring path = dir / name;
+        std::wstring path = m_dir / name;
         ScratchDir::Write(path, bytes);
         return path;
     }
@@ -72,7 +72,7 @@ TEST_F(ExtFiles, ReadPlaceableHeader) {
 
     const ShortRetryPause pause(1);
     std::memset(&h, 0xAB, sizeof(h));
-    EXPECT_FALSE(ReadPlaceableHeader((dir / L"missing.wmf").c_str(), h));
+    EXPECT_FALSE(ReadPlaceableHeader((m_dir / L"missing.wmf").c_str(), h));
     EXPECT_EQ(0, std::memcmp(&zero, &h, sizeof(h)));
 }
 

@@ -29,7 +29,7 @@ protected:
         g_now += 1000;
     }
     void TearDown() override { Message::SetClock(nullptr); }
-    MainWindowApp window{L"Kalvo", nullptr, false};
+    MainWindowApp m_window{L"Kalvo", nullptr, false};
 };
 
 const std::wstring kSquare = L"■";
@@ -61,25 +61,25 @@ TEST_F(MessageCaption, EmptyTextWithATotalOf1200) {
     {
         Message m;
         ASSERT_TRUE(m.SetTotal(1200, 0x8000));
-        EXPECT_EQ(window.Caption(), L"Kalvo" + std::wstring(3, L' ') + L"  ");
+        EXPECT_EQ(m_window.Caption(), L"Kalvo" + std::wstring(3, L' ') + L"  ");
         // 5 percent is reached at position 59; without 100 ms since the last display, nothing.
         for (int i = 0; i < 59; ++i) m.Step();
         EXPECT_EQ(m.GetPercent(), 5);
-        EXPECT_EQ(window.Caption(), L"Kalvo     ");
+        EXPECT_EQ(m_window.Caption(), L"Kalvo     ");
         // The next percentage (6) is no multiple of 5: the caption stays.
         g_now += 100;
         for (int i = 0; i < 12; ++i) m.Step();
         EXPECT_EQ(m.GetPercent(), 6);
-        EXPECT_EQ(window.Caption(), L"Kalvo     ");
+        EXPECT_EQ(m_window.Caption(), L"Kalvo     ");
         // At 10 percent (position 119) with the throttle open: the count and two squares.
         for (int i = 0; i < 47; ++i) m.Step();
         g_now += 100;
         m.Step();
         EXPECT_EQ(m.GetPercent(), 10);
-        EXPECT_EQ(window.Caption(), L"Kalvo   " + std::wstring(L"  (119/1200)  ") + Squares(2));
+        EXPECT_EQ(m_window.Caption(), L"Kalvo   " + std::wstring(L"  (119/1200)  ") + Squares(2));
         EXPECT_DOUBLE_EQ(m.GetRatio(), 119.0 / 1200.0);
     }
-    EXPECT_EQ(window.Caption(), L"Kalvo") << "the caption comes back when the message dies";
+    EXPECT_EQ(m_window.Caption(), L"Kalvo") << "the caption comes back when the message dies";
 }
 
 TEST_F(MessageCaption, BelowTheMinimumTotalNothingShows) {
@@ -91,10 +91,10 @@ TEST_F(MessageCaption, BelowTheMinimumTotalNothingShows) {
             g_now += 200;
             m.Step();
         }
-        EXPECT_EQ(window.Caption(), L"Kalvo");
+        EXPECT_EQ(m_window.Caption(), L"Kalvo");
         EXPECT_FALSE(m.WasShown());
     }
-    EXPECT_EQ(window.Caption(), L"Kalvo");
+    EXPECT_EQ(m_window.Caption(), L"Kalvo");
 }
 
 TEST_F(MessageCaption, RepeatedSmallListOperationsLeaveTheCaption) {
@@ -106,7 +106,7 @@ TEST_F(MessageCaption, RepeatedSmallListOperationsLeaveTheCaption) {
         g_now += 500;
         SortStringsCounted(items);
     }
-    EXPECT_EQ(window.Caption(), L"Kalvo");
+    EXPECT_EQ(m_window.Caption(), L"Kalvo");
     ASSERT_EQ(items.GetSize(), 3);
     EXPECT_EQ(items[0], CString(L"a"));
 }
@@ -116,14 +116,14 @@ TEST_F(MessageCaption, AShownEmptyMessageAtZeroPercentIsClearedWhenItDies) {
         Message m;
         ASSERT_TRUE(m.SetTotal(5, 0x8000));  // minimum total 1: shown, at 0 percent, empty text
         EXPECT_TRUE(m.WasShown());
-        EXPECT_NE(window.Caption(), L"Kalvo");
+        EXPECT_NE(m_window.Caption(), L"Kalvo");
     }
-    EXPECT_EQ(window.Caption(), L"Kalvo");
+    EXPECT_EQ(m_window.Caption(), L"Kalvo");
 }
 
 TEST_F(MessageCaption, TextsCountsAndLimits) {
     Message m(L"読み込み中");
-    EXPECT_EQ(window.Caption(), L"Kalvo   読み込み中  ");
+    EXPECT_EQ(m_window.Caption(), L"Kalvo   読み込み中  ");
     EXPECT_EQ(Message::GetLivingCount(), 1);
     {
         Message inner;
@@ -150,7 +150,7 @@ TEST_F(MessageCaption, TextsCountsAndLimits) {
     EXPECT_EQ(m.GetPercent(), 25);
 
     EXPECT_TRUE(m.Clear());
-    EXPECT_EQ(window.Caption(), L"Kalvo");
+    EXPECT_EQ(m_window.Caption(), L"Kalvo");
     EXPECT_DOUBLE_EQ(m.GetRatio(), 0.0);
 }
 
@@ -162,7 +162,7 @@ TEST_F(MessageCaption, AssignedTextStaysShownPastItsCopy) {
         Message m;
         ASSERT_EQ(Message::GetLivingCount(), 1);
         m = CString(L"集計中");
-        EXPECT_EQ(window.Caption(), L"Kalvo   集計中  ");
+        EXPECT_EQ(m_window.Caption(), L"Kalvo   集計中  ");
         EXPECT_EQ(m.GetText(), CString(L"集計中"));
         EXPECT_EQ(Message::GetLivingCount(), 1);
         {
@@ -171,14 +171,14 @@ TEST_F(MessageCaption, AssignedTextStaysShownPastItsCopy) {
             EXPECT_TRUE(copy.WasShown());
             EXPECT_EQ(Message::GetLivingCount(), 1);
         }
-        EXPECT_EQ(window.Caption(), L"Kalvo   次  ");
+        EXPECT_EQ(m_window.Caption(), L"Kalvo   次  ");
         EXPECT_EQ(Message::GetLivingCount(), 1);
         {
             Message next;
             EXPECT_EQ(Message::GetLivingCount(), 2) << "the count stayed right for the next message";
         }
     }
-    EXPECT_EQ(window.Caption(), L"Kalvo");
+    EXPECT_EQ(m_window.Caption(), L"Kalvo");
     EXPECT_EQ(Message::GetLivingCount(), 0);
 }
 
@@ -191,7 +191,7 @@ TEST_F(MessageCaption, InfoShowsAndWaits) {
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                   .count(),
               180);
-    EXPECT_EQ(window.Caption(), L"Kalvo   注意  ");
+    EXPECT_EQ(m_window.Caption(), L"Kalvo   注意  ");
 }
 
 TEST(MessageWithoutWindow, ShowsNothingAndCountsStill) {
