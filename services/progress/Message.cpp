@@ -1,18 +1,20 @@
 #include "services/progress/Message.h"
 
 #include <atomic>
-#include <cmath>
 #include <mutex>
 
 #include "foundation/Escape.h"
 #include "foundation/NumText.h"
+#include "services/progress/DisplayThrottle.h"
 
 namespace {
 
 std::atomic<long> g_living{0};
 std::atomic<uint64_t> g_allPos{0};
 std::atomic<uint64_t> g_allTotal{0};
-std::atomic<double> g_lastShow{0.0};
+// The reporters' displays: at most one per 100 ms. It begins knowing no display; a reporter made
+// while it knows none counts its making as the last display, so its first display waits a while.
+constinit DisplayThrottle g_throttle(100);
 
 // Emptied with the overall values; kept for the reporters' sake, nothing reads it.
 std::mutex g_sharedTextLock;
@@ -26,8 +28,6 @@ void ClearOverall() {
     g_allPos.store(0);
     g_allTotal.store(0);
 }
-
-double NowMs() { return static_cast<double>(GetTickCount64()); }
 
 std::wstring CountText(uint64_t pos, uint64_t total) {
     std::wstring inner =
@@ -50,8 +50,14 @@ uint64_t MessageBase::GetAllPos() { return g_allPos.load(); }
 uint64_t MessageBase::GetAllTotal() { return g_allTotal.load(); }
 void MessageBase::AddAllPos(uint64_t n) { g_allPos.fetch_add(n); }
 void MessageBase::AddAllTotal(uint64_t n) { g_allTotal.fetch_add(n); }
-double MessageBase::GetLastShowTime() { return g_lastShow.load(); }
-void MessageBase::SetLastShowTime(double ms) { g_lastShow.store(ms); }
+double MessageBase::GetLastShowTime() { return g_throttle.IsKnown() ? g_throttle.GetLast() : 0.0; }
+
+void MessageBase::SetLastShowTime(double ms) {
+    if (ms == 0.0)
+        g_throttle.Forget();
+    else
+        g_throttle.SetLast(static_cast<DWORD>(static_cast<uint64_t>(ms)));
+}
 
 void MessageBase::RaiseAllPosTo(uint64_t position) {
     uint64_t cur = g_allPos.load();
@@ -124,9 +130,7 @@ BOOL MessageBase::SetPos(uint64_t position) {
     if (position > m_total) return FALSE;
     m_position = position;
     RaiseAllPosTo(position);
-    double now = NowMs();
-    if (std::fabs(now - GetLastShowTime()) < 100.0) return TRUE;
-    SetLastShowTime(now);
+    if (!g_throttle.Allows()) return TRUE;
     return Show();
 }
 
@@ -151,7 +155,7 @@ BOOL MessageBase::Show() { return FALSE; }
 // ---- MessageMFC ----------------------------------------------------------------------------
 
 MessageMFC::MessageMFC(const wchar_t* text, uint64_t total) {
-    if (GetLastShowTime() == 0.0) SetLastShowTime(NowMs());
+    if (!g_throttle.IsKnown()) g_throttle.Restart();
     m_text = text ? text : L"";
     if (total >= 10) {
         AddAllTotal(total);
@@ -165,7 +169,7 @@ MessageMFC::~MessageMFC() { MessageMFC::Reset(); }
 BOOL MessageMFC::Reset() {
     if (m_shown) {
         DetachDisplay();
-        SetLastShowTime(0.0);
+        g_throttle.Forget();
     }
     m_position = 0;
     m_total = 0;

@@ -64,7 +64,7 @@ protected:
     static void AddAllPos(uint64_t n);
     static void RaiseAllPosTo(uint64_t position);
     static void AddAllTotal(uint64_t n);
-    // Tick count (ms) of the last display; 0 = none yet.
+    // Tick count (ms) of the last display (services/progress/TickClock.h); 0 = none yet.
     static double GetLastShowTime();
     static void SetLastShowTime(double ms);
 };

@@ -8,15 +8,15 @@
 #include "classlib/CDC.h"
 #include "classlib/Gdi.h"
 #include "services/draw/Draw3D.h"
+#include "services/progress/DisplayThrottle.h"
 #include "services/progress/MessageDisplay.h"
+#include "services/progress/TickClock.h"
 
 namespace {
 
 int g_living = 0;
-DWORD g_lastShow = 0;
-Message::Clock g_clock = nullptr;
-
-DWORD Now() { return g_clock ? g_clock() : GetTickCount(); }
+// The messages' displays: at most one per 100 ms, the first one counted from tick 0.
+constinit DisplayThrottle g_throttle(100, 0);
 
 CWnd* MainWindow() {
     CWnd* main = AfxGetMainWnd();
@@ -45,17 +45,10 @@ CString CaptionProgressText(const CString& text, int position, int total, int pe
 }
 
 int Message::GetLivingCount() { return g_living; }
-void Message::SetClock(Clock clock) { g_clock = clock; }
-void Message::ResetThrottle() { g_lastShow = Now() - 100; }
+void Message::SetClock(Clock clock) { SetTickFunction(clock); }
+void Message::ResetThrottle() { g_throttle.Open(); }
 
-BOOL Message::ThrottleAllows() {
-    const DWORD now = Now();
-    // Unsigned difference: right also across the tick count's wrap.
-    const DWORD a = now - g_lastShow, b = g_lastShow - now;
-    if (std::min(a, b) < 100) return FALSE;
-    g_lastShow = now;
-    return TRUE;
-}
+BOOL Message::ThrottleAllows() { return g_throttle.Allows(); }
 
 Message::Message(const CString& text, int textColor, int backColor) {
     m_nInstance = std::max(g_living, 0);

@@ -66,7 +66,8 @@ public:
 
     // The number of living messages.
     static int GetLivingCount();
-    // The clock of the throttle (GetTickCount unless a test gives its own); null restores it.
+    // The clock of the throttle, which is the progress displays' clock (services/progress/TickClock.h:
+    // GetTickCount unless a test gives its own); null restores it.
     using Clock = DWORD (*)();
     static void SetClock(Clock clock);
     // Forgets the time of the last display, so the next one is allowed.
