@@ -1,10 +1,14 @@
 #include "services/progress/Message.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 
+#include "classlib/CWnd.h"
 #include "foundation/Escape.h"
 #include "foundation/NumText.h"
+#include "services/draw/Draw3D.h"
 #include "services/progress/DisplayThrottle.h"
 
 namespace {
@@ -193,3 +197,94 @@ BOOL MessageMFC::SetColor(COLORREF color) {
 }
 
 COLORREF MessageMFC::GetColor() const { return m_color; }
+
+// ---- MessageMFC's window side ----------------------------------------------------------------
+
+void MessageMFC::AttachDisplay() {
+    if (FindProgressStatusBar()) return;
+    KeepCaption();
+}
+
+void MessageMFC::KeepCaption() { m_caption.Keep(); }
+
+void MessageMFC::DetachDisplay() {
+    // Only the status bar is looked for here: the caption saved at construction is the one to
+    // bring back, and saving it again now would keep the progress text in it.
+    HWND bar = FindProgressStatusBar();
+    if (!bar) {
+        // Only a caption this reporter kept is put back: a reporter that began on a status bar
+        // which is gone since has nothing to restore.
+        if (m_caption.IsKept()) m_caption.Restore();
+        return;
+    }
+    ClearProgressPane(bar, false);
+}
+
+BOOL MessageMFC::Show() {
+    if (FindProgressStatusBar())
+        ShowInStatusBar();
+    else
+        ShowInCaption();
+    return TRUE;
+}
+
+BOOL MessageMFC::ShowInCaption() {
+    if (!ProgressMainWindow()) return FALSE;
+    // A reporter that began on a status bar which is gone since keeps the caption now, before it
+    // first writes into it.
+    KeepCaption();
+    try {
+        std::wstring bar(25, L'.');
+        if (m_total != 0) {
+            const size_t stars = static_cast<size_t>(std::min<uint64_t>(GetAllFractionOf(25), 25));
+            std::fill(bar.begin(), bar.begin() + static_cast<std::ptrdiff_t>(stars), L'*');
+        }
+        const std::wstring tail = L"    " + m_text + L"  " + GetAllCountText() + L"  " + bar + L"  ";
+        m_caption.Show(CString(tail));
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    PeekQueue();
+    m_shown = true;
+    return TRUE;
+}
+
+BOOL MessageMFC::ShowInStatusBar() {
+    if (!ProgressMainWindowObject()) return FALSE;
+    HWND bar = GetProgressStatusBar();
+    if (!bar) return FALSE;
+    try {
+        const std::wstring text = m_text + L"  " + GetAllCountText() + L"  ";
+        ProgressPane pane(bar);
+        const CRect& r = pane.GetRect();
+        if (m_position == 0) PaintFlatFace(pane.GetDC(), r);
+        pane.SetText(text.c_str());
+        if (m_total > 2) {
+            const CRect area = pane.GetBarArea();
+            if (m_position == 0) {
+                PaintFlatFace(pane.GetDC(), area);
+            } else {
+                const int top = r.top + 3, bottom = r.bottom - 4;
+                const int h = bottom - top;
+                const int width = std::max(0, area.Width());
+                const int u = static_cast<int>(std::min<uint64_t>(
+                    GetAllFractionOf(static_cast<uint64_t>(width)), static_cast<uint64_t>(width)));
+                CRect done;
+                if (u >= h) {
+                    done.SetRect(area.left, top, area.left + u, bottom);
+                } else {
+                    // Too short for a rounded bar: a u x u mark, centred in the bar's height.
+                    const int y = top + (h - u) / 2;
+                    done.SetRect(area.left, y, area.left + u, y + u);
+                }
+                if (h > 0)
+                    DrawIndicator(&pane.GetDC(), done, m_color, 5, CSize(1, 1), CSize(100, 100), FALSE);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    PeekQueue();
+    m_shown = true;
+    return TRUE;
+}
