@@ -1,18 +1,24 @@
 #include "services/progress/Message.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <mutex>
+#include <new>
 
+#include "classlib/CWnd.h"
 #include "foundation/Escape.h"
 #include "foundation/NumText.h"
+#include "services/draw/Draw3D.h"
+#include "services/progress/DisplayThrottle.h"
 
 namespace {
 
 std::atomic<long> g_living{0};
 std::atomic<uint64_t> g_allPos{0};
 std::atomic<uint64_t> g_allTotal{0};
-std::atomic<double> g_lastShow{0.0};
+// The reporters' displays: at most one per 100 ms. It begins knowing no display; a reporter made
+// while it knows none counts its making as the last display, so its first display waits a while.
+constinit DisplayThrottle g_throttle(100);
 
 // Emptied with the overall values; kept for the reporters' sake, nothing reads it.
 std::mutex g_sharedTextLock;
@@ -26,8 +32,6 @@ void ClearOverall() {
     g_allPos.store(0);
     g_allTotal.store(0);
 }
-
-double NowMs() { return static_cast<double>(GetTickCount64()); }
 
 std::wstring CountText(uint64_t pos, uint64_t total) {
     std::wstring inner =
@@ -50,8 +54,14 @@ uint64_t MessageBase::GetAllPos() { return g_allPos.load(); }
 uint64_t MessageBase::GetAllTotal() { return g_allTotal.load(); }
 void MessageBase::AddAllPos(uint64_t n) { g_allPos.fetch_add(n); }
 void MessageBase::AddAllTotal(uint64_t n) { g_allTotal.fetch_add(n); }
-double MessageBase::GetLastShowTime() { return g_lastShow.load(); }
-void MessageBase::SetLastShowTime(double ms) { g_lastShow.store(ms); }
+double MessageBase::GetLastShowTime() { return g_throttle.IsKnown() ? g_throttle.GetLast() : 0.0; }
+
+void MessageBase::SetLastShowTime(double ms) {
+    if (ms == 0.0)
+        g_throttle.Forget();
+    else
+        g_throttle.SetLast(static_cast<DWORD>(static_cast<uint64_t>(ms)));
+}
 
 void MessageBase::RaiseAllPosTo(uint64_t position) {
     uint64_t cur = g_allPos.load();
@@ -124,9 +134,7 @@ BOOL MessageBase::SetPos(uint64_t position) {
     if (position > m_total) return FALSE;
     m_position = position;
     RaiseAllPosTo(position);
-    double now = NowMs();
-    if (std::fabs(now - GetLastShowTime()) < 100.0) return TRUE;
-    SetLastShowTime(now);
+    if (!g_throttle.Allows()) return TRUE;
     return Show();
 }
 
@@ -151,7 +159,7 @@ BOOL MessageBase::Show() { return FALSE; }
 // ---- MessageMFC ----------------------------------------------------------------------------
 
 MessageMFC::MessageMFC(const wchar_t* text, uint64_t total) {
-    if (GetLastShowTime() == 0.0) SetLastShowTime(NowMs());
+    if (!g_throttle.IsKnown()) g_throttle.Restart();
     m_text = text ? text : L"";
     if (total >= 10) {
         AddAllTotal(total);
@@ -165,7 +173,7 @@ MessageMFC::~MessageMFC() { MessageMFC::Reset(); }
 BOOL MessageMFC::Reset() {
     if (m_shown) {
         DetachDisplay();
-        SetLastShowTime(0.0);
+        g_throttle.Forget();
     }
     m_position = 0;
     m_total = 0;
@@ -189,3 +197,94 @@ BOOL MessageMFC::SetColor(COLORREF color) {
 }
 
 COLORREF MessageMFC::GetColor() const { return m_color; }
+
+// ---- MessageMFC's window side ----------------------------------------------------------------
+
+void MessageMFC::AttachDisplay() {
+    if (FindProgressStatusBar()) return;
+    KeepCaption();
+}
+
+void MessageMFC::KeepCaption() { m_caption.Keep(); }
+
+void MessageMFC::DetachDisplay() {
+    // Only the status bar is looked for here: the caption saved at construction is the one to
+    // bring back, and saving it again now would keep the progress text in it.
+    HWND bar = FindProgressStatusBar();
+    if (!bar) {
+        // Only a caption this reporter kept is put back: a reporter that began on a status bar
+        // which is gone since has nothing to restore.
+        if (m_caption.IsKept()) m_caption.Restore();
+        return;
+    }
+    ClearProgressPane(bar, false);
+}
+
+BOOL MessageMFC::Show() {
+    if (FindProgressStatusBar())
+        ShowInStatusBar();
+    else
+        ShowInCaption();
+    return TRUE;
+}
+
+BOOL MessageMFC::ShowInCaption() {
+    if (!ProgressMainWindow()) return FALSE;
+    // A reporter that began on a status bar which is gone since keeps the caption now, before it
+    // first writes into it.
+    KeepCaption();
+    try {
+        std::wstring bar(25, L'.');
+        if (m_total != 0) {
+            const size_t stars = static_cast<size_t>(std::min<uint64_t>(GetAllFractionOf(25), 25));
+            std::fill(bar.begin(), bar.begin() + static_cast<std::ptrdiff_t>(stars), L'*');
+        }
+        const std::wstring tail = L"    " + m_text + L"  " + GetAllCountText() + L"  " + bar + L"  ";
+        m_caption.Show(CString(tail));
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    PeekQueue();
+    m_shown = true;
+    return TRUE;
+}
+
+BOOL MessageMFC::ShowInStatusBar() {
+    if (!ProgressMainWindowObject()) return FALSE;
+    HWND bar = GetProgressStatusBar();
+    if (!bar) return FALSE;
+    try {
+        const std::wstring text = m_text + L"  " + GetAllCountText() + L"  ";
+        ProgressPane pane(bar);
+        const CRect& r = pane.GetRect();
+        if (m_position == 0) PaintFlatFace(pane.GetDC(), r);
+        pane.SetText(text.c_str());
+        if (m_total > 2) {
+            const CRect area = pane.GetBarArea();
+            if (m_position == 0) {
+                PaintFlatFace(pane.GetDC(), area);
+            } else {
+                const int top = r.top + 3, bottom = r.bottom - 4;
+                const int h = bottom - top;
+                const int width = std::max(0, area.Width());
+                const int u = static_cast<int>(std::min<uint64_t>(
+                    GetAllFractionOf(static_cast<uint64_t>(width)), static_cast<uint64_t>(width)));
+                CRect done;
+                if (u >= h) {
+                    done.SetRect(area.left, top, area.left + u, bottom);
+                } else {
+                    // Too short for a rounded bar: a u x u mark, centred in the bar's height.
+                    const int y = top + (h - u) / 2;
+                    done.SetRect(area.left, y, area.left + u, y + u);
+                }
+                if (h > 0)
+                    DrawIndicator(&pane.GetDC(), done, m_color, 5, CSize(1, 1), CSize(100, 100), FALSE);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    PeekQueue();
+    m_shown = true;
+    return TRUE;
+}

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "classlib/CString.h"
+#include "services/progress/MessageDisplay.h"
 
 class MessageBase {
 public:
@@ -64,7 +65,7 @@ protected:
     static void AddAllPos(uint64_t n);
     static void RaiseAllPosTo(uint64_t position);
     static void AddAllTotal(uint64_t n);
-    // Tick count (ms) of the last display; 0 = none yet.
+    // Tick count (ms) of the last display (services/progress/TickClock.h); 0 = none yet.
     static double GetLastShowTime();
     static void SetLastShowTime(double ms);
 };
@@ -100,7 +101,6 @@ protected:
     // Saves the main window's caption once, for the caption display to build on and restore.
     void KeepCaption();
 
-    CString m_savedCaption;  // kept only when no status bar was found (or when it was gone later)
-    bool m_captionKept = false;
+    ProgressCaption m_caption;  // kept only when no status bar was found (or when it was gone later)
     COLORREF m_color = 0x8000;
 };

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "classlib/CString.h"
+#include "services/progress/MessageDisplay.h"
 
 // The caption's progress part: the text and two blanks, or, once a step was made, the text, the
 // position and the total as "%s  (%d/%d)  "; then one "■" per full 5 percent.
@@ -54,19 +55,20 @@ public:
     virtual BOOL Step();
     // Position / total; 0 without a total.
     virtual double GetRatio() const;
-    virtual int GetPosition() const { return m_nPosition; }
-    virtual int GetTotal() const { return m_nTotal; }
+    virtual int GetPosition() const { return m_position; }
+    virtual int GetTotal() const { return m_total; }
     // Draws the message now. FALSE without a main window.
     virtual BOOL Show();
 
-    void SetMinimumTotal(int minimumTotal) { m_nMinTotal = minimumTotal; }
-    int GetPercent() const { return m_nPercent; }
-    CString GetText() const { return m_strText; }
-    BOOL WasShown() const { return m_bShown; }
+    void SetMinimumTotal(int minimumTotal) { m_minimumTotal = minimumTotal; }
+    int GetPercent() const { return m_percent; }
+    CString GetText() const { return m_text; }
+    BOOL WasShown() const { return m_shown; }
 
     // The number of living messages.
     static int GetLivingCount();
-    // The clock of the throttle (GetTickCount unless a test gives its own); null restores it.
+    // The clock of the throttle, which is the progress displays' clock (services/progress/TickClock.h:
+    // GetTickCount unless a test gives its own); null restores it.
     using Clock = DWORD (*)();
     static void SetClock(Clock clock);
     // Forgets the time of the last display, so the next one is allowed.
@@ -82,19 +84,20 @@ private:
     Message(const Message& other, CopyOf);
     BOOL ShowInStatusBar(HWND bar);
 
-    CString m_strText;
-    int m_crText = kDefaultColor;
-    int m_crBack = kDefaultColor;
-    int m_crBar = kDefaultColor;
-    int m_nPercent = 0;
-    int m_nPosition = 0;
-    int m_nTotal = 0;
-    int m_nMinTotal = 1;
-    int m_nInstance = 0;
-    BOOL m_bShown = FALSE;
-    CString m_strSavedCaption;
+    CString m_text;
+    int m_textColor = kDefaultColor;
+    int m_backColor = kDefaultColor;
+    int m_barColor = kDefaultColor;
+    int m_percent = 0;
+    int m_position = 0;
+    int m_total = 0;
+    int m_minimumTotal = 1;
+    int m_instance = 0;
+    BOOL m_shown = FALSE;
+    // The caption found at construction.
+    ProgressCaption m_caption;
     // A copy: not counted, and its display is the message's it was copied from until it shows
     // itself.
-    bool m_bCopy = false;
-    bool m_bShownAsCopy = false;
+    bool m_copy = false;
+    bool m_shownAsCopy = false;
 };

@@ -43,10 +43,8 @@ std::wstring PaneText(HWND bar) {
 }
 
 COLORREF PixelOf(HWND w, int x, int y) {
-    HDC dc = GetDC(w);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(w, dc);
-    return c;
+    const UniqueWindowDC dc = UniqueWindowDC::Client(w);
+    return GetPixel(dc.get(), x, y);
 }
 
 bool Greenish(COLORREF c) { return GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40; }
