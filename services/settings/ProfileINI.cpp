@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <cstdlib>
 #include <ctime>
+#include <cwchar>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "classlib/AppCore.h"
 #include "classlib/Handles.h"
 #include "foundation/DeleteList.h"
 #include "foundation/EncodingFile.h"
@@ -218,6 +221,20 @@ CString MakeIniFile(LPCWSTR name) {
         }
     }
     return n;
+}
+
+BOOL UseIniProfileName() {
+    CWinApp* app = AfxGetApp();
+    if (!app) return FALSE;
+    CString n = app->m_pszProfileName;
+    // A name with a folder keeps only its file name; "\x.ini" (only the first '\') is kept whole.
+    if (n.Find(L'\\', 1) > 0) n = GetFileNamePart(n);
+    const CString path = MakeIniFile(n);
+    wchar_t* copy = _wcsdup(path);
+    if (!copy) return FALSE;
+    free(const_cast<wchar_t*>(app->m_pszProfileName));
+    app->m_pszProfileName = copy;
+    return TRUE;
 }
 
 BOOL MakeWriteTestFile(LPCWSTR path) {
