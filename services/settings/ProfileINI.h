@@ -53,8 +53,8 @@ public:
     CString GetStampValueName();
 
 protected:
-    CString m_strIniPath;
-    int m_nChangedByOther = 0;
+    CString m_iniPath;
+    int m_changedByOther = 0;
 };
 
 // 32 characters naming the computer, the user and the running program:
