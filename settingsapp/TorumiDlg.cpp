@@ -22,26 +22,11 @@
 namespace {
 
 const wchar_t kClassesKey[] = L"Software\\Classes";
+// The program registers the class with "ThreadingModel" "Apartment", and looks for it so.
+const bool kApartment = true;
 const wchar_t kNotRegistered[] = L"未登録";
 const wchar_t kDllName[] = L"Parvexon.dll";
 const wchar_t kDllFilter[] = L"DLL ファイル (*.DLL)|*.DLL||";
-
-// The class key below a classes root ("Software\Classes\" below HKEY_CURRENT_USER, nothing below
-// HKEY_CLASSES_ROOT).
-CString ClassKey(const wchar_t* classesPrefix) {
-    return CString(classesPrefix) + L"CLSID\\" + kParvelleClassId;
-}
-
-BOOL ProbeClassRegistration(RollBackP& journal, HKEY root, const wchar_t* classesPrefix,
-                            const CString& dllPath) {
-    RegAccess& reg = journal;
-    const CString classKey = ClassKey(classesPrefix);
-    if (reg.GetStr(root, classKey, L"", L"") != kParvelleProgId) return FALSE;
-    if (reg.GetStr(root, classKey + L"\\ProgID", L"", L"") != kParvelleProgId) return FALSE;
-    if (reg.GetStr(root, classKey + L"\\InProcServer32", L"ThreadingModel", L"") != L"Apartment")
-        return FALSE;
-    return reg.GetStr(root, classKey + L"\\InProcServer32", L"", L"") == dllPath;
-}
 
 }  // namespace
 
@@ -82,15 +67,15 @@ CString GetExtensionTypeName(const CString& e) {
 }
 
 BOOL WriteClassRegistration(RollBackP& journal, BOOL on, const CString& dllPath) {
-    return WriteServerClass(journal, HKEY_CURRENT_USER, kClassesKey, dllPath.GetString(), true, on != FALSE);
+    return WriteServerClass(journal, HKEY_CURRENT_USER, kClassesKey, dllPath.str(), kApartment, on != FALSE);
 }
 
 BOOL ProbeClassRegistrationHKCU(RollBackP& journal, const CString& dllPath) {
-    return ProbeClassRegistration(journal, HKEY_CURRENT_USER, L"Software\\Classes\\", dllPath);
+    return ProbeServerClass(journal, HKEY_CURRENT_USER, kClassesKey, dllPath.str(), kApartment);
 }
 
 BOOL ProbeClassRegistrationHKCR(RollBackP& journal, const CString& dllPath) {
-    return ProbeClassRegistration(journal, HKEY_CLASSES_ROOT, L"", dllPath);
+    return ProbeServerClass(journal, HKEY_CLASSES_ROOT, L"", dllPath.str(), kApartment);
 }
 
 CTorumiDlg::CTorumiDlg(CWnd* pParent, const CString& programPath)
@@ -122,9 +107,7 @@ BOOL CTorumiDlg::OnInitDialog() {
     // answers at once; the result comes back as a message.
     m_updateCheck.Start(m_hWnd);
 
-    RegAccess& reg = m_journal;
-    m_stateText =
-        reg.GetStr(HKEY_CURRENT_USER, ClassKey(L"Software\\Classes\\") + L"\\InProcServer32", L"", L"");
+    m_stateText = ReadServerClassDll(m_journal, HKEY_CURRENT_USER, kClassesKey);
     if (m_stateText.IsEmpty()) m_stateText = kNotRegistered;
 
     const std::wstring program = m_programPath.IsEmpty() ? GetModuleFilePath(nullptr) : m_programPath.str();

@@ -63,37 +63,37 @@ const wchar_t kArrow[] = L"\t\u2192\t";
 // ---- RollBack1 -----------------------------------------------------------------------------
 
 RollBack1::RollBack1(HKEY root, LPCWSTR section, LPCWSTR key, int oldInt, LPCWSTR oldStr)
-    : m_hRoot(root), m_strSection(section), m_strKey(key), m_nOldInt(oldInt), m_strOld(oldStr) {}
+    : m_root(root), m_section(section), m_key(key), m_oldInt(oldInt), m_oldText(oldStr) {}
 
 BOOL RollBack1::SetNewInt(int value) {
-    m_nNewInt = value;
+    m_newInt = value;
     return TRUE;
 }
 
 BOOL RollBack1::SetNewStr(LPCWSTR text) {
-    m_strNew = text;
+    m_newText = text;
     return TRUE;
 }
 
 BOOL RollBack1::SetIntExisted(int existed) {
-    m_nIntExisted = existed;
+    m_intExisted = existed;
     return TRUE;
 }
 
 BOOL RollBack1::SetStrExisted(int existed) {
-    m_nStrExisted = existed;
+    m_textExisted = existed;
     return TRUE;
 }
 
-HKEY RollBack1::GetRoot() { return m_hRoot; }
-CString RollBack1::GetSection() { return m_strSection; }
-CString RollBack1::GetKey() { return m_strKey; }
-int RollBack1::GetOldInt() { return m_nOldInt; }
-CString RollBack1::GetOldStr() { return m_strOld; }
-int RollBack1::GetNewInt() { return m_nNewInt; }
-CString RollBack1::GetNewStr() { return m_strNew; }
-int RollBack1::GetIntExisted() { return m_nIntExisted; }
-int RollBack1::GetStrExisted() { return m_nStrExisted; }
+HKEY RollBack1::GetRoot() { return m_root; }
+CString RollBack1::GetSection() { return m_section; }
+CString RollBack1::GetKey() { return m_key; }
+int RollBack1::GetOldInt() { return m_oldInt; }
+CString RollBack1::GetOldStr() { return m_oldText; }
+int RollBack1::GetNewInt() { return m_newInt; }
+CString RollBack1::GetNewStr() { return m_newText; }
+int RollBack1::GetIntExisted() { return m_intExisted; }
+int RollBack1::GetStrExisted() { return m_textExisted; }
 
 // ---- RollBackP -----------------------------------------------------------------------------
 
@@ -116,7 +116,7 @@ RollBackPrior RollBackP::PriorOf(HKEY root, LPCWSTR section, LPCWSTR key) {
     // The registry and INI files ignore case, so "Name" and "NAME" are one value: whichever record
     // of it comes first knows what it held before the journal touched it.
     const CString s(section), k(key);
-    for (RollBackJournal* journal : {&m_aIntJournal, &m_aStrJournal})
+    for (RollBackJournal* journal : {&m_intJournal, &m_textJournal})
         for (RollBack1& r : *journal)
             if (r.GetRoot() == root && r.GetPrior().captured && SameText(r.GetSection(), s) &&
                 SameText(r.GetKey(), k))
@@ -127,20 +127,20 @@ RollBackPrior RollBackP::PriorOf(HKEY root, LPCWSTR section, LPCWSTR key) {
 RollBackPrior RollBackP::CaptureStoreValue(LPCWSTR section, LPCWSTR key) {
     // Past the value cache: only the file or the registry knows whether the key is there.
     if (UsesRegistry()) return ReadRegistryValue(HKEY_CURRENT_USER, RegistryPath(section), key);
-    return ReadIniFileKey(m_strName, section, key);
+    return ReadIniFileKey(m_storeName, section, key);
 }
 
 BOOL RollBackP::WriteInt(LPCWSTR section, LPCWSTR key, int value) {
     // Refused before it is journalled: an undo must not touch what was never written.
     if (!IsStorableSetting(section, key, nullptr)) return FALSE;
-    if (section && key && FindProfileRecord(m_aIntJournal, section, key).GetSection().IsEmpty()) {
+    if (section && key && FindProfileRecord(m_intJournal, section, key).GetSection().IsEmpty()) {
         try {
             const int old = Profile::GetInt(section, key, value);
             RollBack1 record(nullptr, section, key, old, L"");
             record.SetNewInt(value);
             record.SetPrior(PriorOf(nullptr, section, key));
             record.SetIntExisted(record.GetPrior().existed ? 1 : 0);
-            m_aIntJournal.Add(record);
+            m_intJournal.Add(record);
         } catch (const std::exception&) {
             // A write that could not be recorded could not be taken back either.
             return FALSE;
@@ -151,14 +151,14 @@ BOOL RollBackP::WriteInt(LPCWSTR section, LPCWSTR key, int value) {
 
 BOOL RollBackP::WriteStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
     if (!IsStorableSetting(section, key, text)) return FALSE;
-    if (section && key && FindProfileRecord(m_aStrJournal, section, key).GetSection().IsEmpty()) {
+    if (section && key && FindProfileRecord(m_textJournal, section, key).GetSection().IsEmpty()) {
         try {
             RollBack1 record(nullptr, section, key, 0, Profile::GetStr(section, key, L""));
             record.SetNewInt(0);
             record.SetNewStr(text);
             record.SetPrior(PriorOf(nullptr, section, key));
             record.SetStrExisted(record.GetPrior().existed ? 1 : 0);
-            m_aStrJournal.Add(record);
+            m_textJournal.Add(record);
         } catch (const std::exception&) {
             return FALSE;
         }
@@ -167,14 +167,14 @@ BOOL RollBackP::WriteStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
 }
 
 BOOL RollBackP::PutDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD value) {
-    if (FindRecord(m_aIntJournal, root, subkey, name).GetSection().IsEmpty()) {
+    if (FindRecord(m_intJournal, root, subkey, name).GetSection().IsEmpty()) {
         try {
             const DWORD old = RegAccess::GetDword(root, subkey, name, value);
             RollBack1 record(root, subkey, name, static_cast<int>(old), L"");
             record.SetNewInt(static_cast<int>(value));
             record.SetPrior(PriorOf(root, subkey, name));
             record.SetIntExisted(record.GetPrior().existed ? 1 : 0);
-            m_aIntJournal.Add(record);
+            m_intJournal.Add(record);
         } catch (const std::exception&) {
             return FALSE;
         }
@@ -183,14 +183,14 @@ BOOL RollBackP::PutDword(HKEY root, LPCWSTR subkey, LPCWSTR name, DWORD value) {
 }
 
 BOOL RollBackP::PutStr(HKEY root, LPCWSTR subkey, LPCWSTR name, LPCWSTR text) {
-    if (FindRecord(m_aStrJournal, root, subkey, name).GetSection().IsEmpty()) {
+    if (FindRecord(m_textJournal, root, subkey, name).GetSection().IsEmpty()) {
         try {
             RollBack1 record(root, subkey, name, 0, RegAccess::GetStr(root, subkey, name, L""));
             record.SetNewInt(0);
             record.SetNewStr(text);
             record.SetPrior(PriorOf(root, subkey, name));
             record.SetStrExisted(record.GetPrior().existed ? 1 : 0);
-            m_aStrJournal.Add(record);
+            m_textJournal.Add(record);
         } catch (const std::exception&) {
             return FALSE;
         }
@@ -248,18 +248,18 @@ void RollBackP::RestoreStoreValue(RollBack1& record) {
 
 BOOL RollBackP::Undo() {
     try {
-        for (RollBack1& record : m_aIntJournal) Restore(record, true);
-        for (RollBack1& record : m_aStrJournal) Restore(record, false);
+        for (RollBack1& record : m_intJournal) Restore(record, true);
+        for (RollBack1& record : m_textJournal) Restore(record, false);
     } catch (const std::exception&) {
     }
-    m_aIntJournal.RemoveAll();
-    m_aStrJournal.RemoveAll();
+    m_intJournal.RemoveAll();
+    m_textJournal.RemoveAll();
     return TRUE;
 }
 
 BOOL RollBackP::Commit() {
-    m_aIntJournal.RemoveAll();
-    m_aStrJournal.RemoveAll();
+    m_intJournal.RemoveAll();
+    m_textJournal.RemoveAll();
     return TRUE;
 }
 
@@ -267,7 +267,7 @@ CString RollBackP::DumpIntJournal() {
     CString out;
     try {
         RegAccess reg;
-        for (RollBack1& r : m_aIntJournal) {
+        for (RollBack1& r : m_intJournal) {
             int now;
             if (r.GetRoot())
                 now = static_cast<int>(
@@ -288,7 +288,7 @@ CString RollBackP::DumpStrJournal() {
     CString out;
     try {
         RegAccess reg;
-        for (RollBack1& r : m_aStrJournal) {
+        for (RollBack1& r : m_textJournal) {
             const CString now = r.GetRoot()
                                     ? reg.GetStr(r.GetRoot(), r.GetSection(), r.GetKey(), r.GetNewStr())
                                     : ReadStr(r.GetSection(), r.GetKey(), r.GetNewStr());

@@ -58,15 +58,15 @@ public:
     const RollBackPrior& GetPrior() const { return m_prior; }
 
 private:
-    HKEY m_hRoot = nullptr;
-    CString m_strSection;  // store section, or registry subkey path
-    CString m_strKey;      // store key, or registry value name
-    int m_nIntExisted = 0;
-    int m_nOldInt = -1;
-    int m_nStrExisted = 0;
-    CString m_strOld;
-    int m_nNewInt = -1;
-    CString m_strNew;
+    HKEY m_root = nullptr;
+    CString m_section;  // store section, or registry subkey path
+    CString m_key;      // store key, or registry value name
+    int m_intExisted = 0;
+    int m_oldInt = -1;
+    int m_textExisted = 0;
+    CString m_oldText;
+    int m_newInt = -1;
+    CString m_newText;
     RollBackPrior m_prior;
 };
 
@@ -110,8 +110,8 @@ public:
     virtual RollBack1 FindProfileRecord(RollBackJournal& journal, LPCWSTR section, LPCWSTR key);
 
 protected:
-    RollBackJournal m_aIntJournal;  // store integers and REG_DWORD values
-    RollBackJournal m_aStrJournal;  // store texts and REG_SZ values
+    RollBackJournal m_intJournal;   // store integers and REG_DWORD values
+    RollBackJournal m_textJournal;  // store texts and REG_SZ values
 
 private:
     // The exact earlier state of a value: copied from an earlier record of the same value in

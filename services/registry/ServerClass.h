@@ -22,6 +22,8 @@ struct ServerClassValue {
     std::wstring key;
     const wchar_t* name;
     std::wstring text;
+    // A value of the class key or below it (what ProbeServerClass reads); false for the ProgID key.
+    bool ofClassKey;
 };
 
 // The ProgID key with its class id, the class key with its ProgID and "InprocServer32" naming
@@ -37,3 +39,11 @@ BOOL WriteServerClass(HKEY root, const wchar_t* classesKey, const std::wstring& 
 // writer's error text then names it.
 BOOL WriteServerClass(RegAccess& writer, HKEY root, const wchar_t* classesKey, const std::wstring& dllPath,
                       bool apartment, bool on);
+
+// The text of "InprocServer32" (the DLL's path) below the class key under root\classesKey, read
+// through the reader given; the empty text when it is missing.
+std::wstring ReadServerClassDll(RegAccess& reader, HKEY root, const wchar_t* classesKey);
+// TRUE when every value of the table below the class key under root\classesKey holds exactly its
+// text (letter case included), read through the reader given. The ProgID key is not looked at.
+BOOL ProbeServerClass(RegAccess& reader, HKEY root, const wchar_t* classesKey, const std::wstring& dllPath,
+                      bool apartment);

@@ -9,7 +9,7 @@ const wchar_t kSection[] = L"Counter";
 const int Counter::kMissing = static_cast<int>(0xFF00FF00u);
 
 Counter::Counter(int useProduct)
-    : m_nUseProduct(useProduct), m_program(nullptr), m_product(GetProductName()) {}
+    : m_useProduct(useProduct), m_program(nullptr), m_product(GetProductName()) {}
 
 int Counter::Get(LPCWSTR key) {
     const int v = Store().ReadInt(kSection, key, kMissing);

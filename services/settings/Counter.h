@@ -29,9 +29,9 @@ public:
     static const int kMissing;
 
 protected:
-    Profile& Store() { return m_nUseProduct ? static_cast<Profile&>(m_product) : m_program; }
+    Profile& Store() { return m_useProduct ? static_cast<Profile&>(m_product) : m_program; }
 
-    int m_nUseProduct;
+    int m_useProduct;
     Profile m_program;
     Env m_product;
 };

@@ -4,17 +4,17 @@
 
 Log::Log() : Profile(L"Log") {
     CWinApp* app = AfxGetApp();
-    m_strSection = app ? CString(app->m_pszProfileName) : CString(L"ErrorLog");
+    m_section = app ? CString(app->m_pszProfileName) : CString(L"ErrorLog");
 }
 
-BOOL Log::WriteStr(LPCWSTR key, LPCWSTR text) { return WriteStr(m_strSection, key, text); }
+BOOL Log::WriteStr(LPCWSTR key, LPCWSTR text) { return WriteStr(m_section, key, text); }
 
-BOOL Log::WriteInt(LPCWSTR key, int value) { return WriteInt(m_strSection, key, value); }
+BOOL Log::WriteInt(LPCWSTR key, int value) { return WriteInt(m_section, key, value); }
 
-BOOL Log::WriteDouble(LPCWSTR key, double value) { return WriteDouble(m_strSection, key, value); }
+BOOL Log::WriteDouble(LPCWSTR key, double value) { return WriteDouble(m_section, key, value); }
 
 BOOL Log::WriteStrIf(LPCWSTR key, LPCWSTR text, int flag) {
-    return WriteStr(m_strSection, key, flag ? text : nullptr);
+    return WriteStr(m_section, key, flag ? text : nullptr);
 }
 
 BOOL LogStr(LPCWSTR key, LPCWSTR text) {

@@ -23,10 +23,10 @@ public:
     // Writes the text when flag is non-zero, else deletes the key.
     BOOL WriteStrIf(LPCWSTR key, LPCWSTR text, int flag);
 
-    CString GetSection() const { return m_strSection; }
+    CString GetSection() const { return m_section; }
 
 protected:
-    CString m_strSection;
+    CString m_section;
 };
 
 // The same writes through one process-wide Log each.

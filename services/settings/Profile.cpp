@@ -117,20 +117,20 @@ Profile::Profile(LPCWSTR name) {
     CWinApp* app = AfxGetApp();
     const bool registry = UsesRegistry();
     if (!n.IsEmpty()) {
-        m_strName = registry ? n : MakeIniFile(n + L".ini");
+        m_storeName = registry ? n : MakeIniFile(n + L".ini");
     } else if (!app) {
-        m_strName = MakeIniFile(CString(ProgramBaseName() + L".ini"));
+        m_storeName = MakeIniFile(CString(ProgramBaseName() + L".ini"));
     } else if (registry) {
-        m_strName = app->m_pszProfileName;
+        m_storeName = app->m_pszProfileName;
     } else {
-        m_strName = MakeIniFile(app->m_pszProfileName);
+        m_storeName = MakeIniFile(app->m_pszProfileName);
     }
     if (g_cacheSwitchOpen) {
         ProfileCache::SetSwitch(ReadInt(L"Debug\\2009_09", L"UseProfileCache", ProfileCache::GetSwitch()));
         if (!n.IsEmpty()) InterlockedExchange(&g_cacheSwitchOpen, 0);
     }
-    m_nWrite = ReadInt(L"Debug", L"Write", 0);
-    m_nLog = ReadInt(L"Debug", L"Log", 0);
+    m_writeBackSwitch = ReadInt(L"Debug", L"Write", 0);
+    m_logSwitch = ReadInt(L"Debug", L"Log", 0);
 }
 
 BOOL Profile::UsesRegistry() {
@@ -141,10 +141,10 @@ BOOL Profile::UsesRegistry() {
 CString Profile::RegistryPath(LPCWSTR section) const {
     CWinApp* app = AfxGetApp();
     CString key = app && app->m_pszRegistryKey ? app->m_pszRegistryKey : L"";
-    return L"Software\\" + key + L"\\" + m_strName + L"\\" + section;
+    return L"Software\\" + key + L"\\" + m_storeName + L"\\" + section;
 }
 
-CString Profile::GetFileName() { return m_strName; }
+CString Profile::GetFileName() { return m_storeName; }
 
 // ---- the locked reads and writes ---------------------------------------------------------
 
@@ -155,7 +155,7 @@ int Profile::ReadInt(LPCWSTR section, LPCWSTR key, int def) {
         ProfileLockGuard guard;
         value = GetInt(section, key, def);
     }
-    if (m_nWrite && !Probing()) WriteInt(section, key, value);
+    if (m_writeBackSwitch && !Probing()) WriteInt(section, key, value);
     return value;
 }
 
@@ -172,7 +172,7 @@ CString Profile::ReadStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
         ProfileLockGuard guard;
         value = GetStr(section, key, def);
     }
-    if (m_nWrite && !Probing()) WriteStr(section, key, value);
+    if (m_writeBackSwitch && !Probing()) WriteStr(section, key, value);
     return value;
 }
 
@@ -217,7 +217,7 @@ int Profile::GetInt(LPCWSTR section, LPCWSTR key, int def) {
     const CString file = GetFileName();
     if (!Probing()) {
         int cached = 0;
-        switch (ProfileCache::LookupInt(file, section, key, m_nLog, &cached)) {
+        switch (ProfileCache::LookupInt(file, section, key, m_logSwitch, &cached)) {
             case ProfileCacheHit::Value:
                 return cached;
             case ProfileCacheHit::Missing:
@@ -238,15 +238,15 @@ int Profile::GetInt(LPCWSTR section, LPCWSTR key, int def) {
             missing = reg.GetDword(HKEY_CURRENT_USER, path, key, other) == other;
         }
     } else {
-        value = static_cast<int>(GetPrivateProfileIntW(section, key, def, m_strName));
+        value = static_cast<int>(GetPrivateProfileIntW(section, key, def, m_storeName));
         if (value == def) {
             const int other = def ^ 1;
-            missing = static_cast<int>(GetPrivateProfileIntW(section, key, other, m_strName)) == other;
+            missing = static_cast<int>(GetPrivateProfileIntW(section, key, other, m_storeName)) == other;
         }
     }
     if (!app || Probing()) return value;
-    ProfileCache::StoreInt(file, section, key, value, missing, m_nLog);
-    if (m_nLog) LogRead(L"GetInt", m_strName, section, key, FormatInt(def), FormatInt(value));
+    ProfileCache::StoreInt(file, section, key, value, missing, m_logSwitch);
+    if (m_logSwitch) LogRead(L"GetInt", m_storeName, section, key, FormatInt(def), FormatInt(value));
     return value;
 }
 
@@ -257,7 +257,7 @@ CString Profile::GetStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
     const CString file = GetFileName();
     if (!Probing()) {
         CString cached;
-        switch (ProfileCache::LookupStr(file, section, key, m_nLog, &cached)) {
+        switch (ProfileCache::LookupStr(file, section, key, m_logSwitch, &cached)) {
             case ProfileCacheHit::Value:
                 return cached;
             case ProfileCacheHit::Missing:
@@ -282,7 +282,7 @@ CString Profile::GetStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
         std::wstring text;
         IniKeyRead read;
         try {
-            read = ReadIniKey(m_strName, section, key, text);
+            read = ReadIniKey(m_storeName, section, key, text);
         } catch (const std::exception&) {
             return CString(def);
         }
@@ -291,8 +291,8 @@ CString Profile::GetStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
         value = missing ? std::wstring(def) : text;
     }
     if (!app || Probing()) return CString(value);
-    ProfileCache::StoreStr(file, section, key, value.c_str(), missing, m_nLog);
-    if (m_nLog) LogRead(L"GetStr", m_strName, section, key, CString(def), CString(value));
+    ProfileCache::StoreStr(file, section, key, value.c_str(), missing, m_logSwitch);
+    if (m_logSwitch) LogRead(L"GetStr", m_storeName, section, key, CString(def), CString(value));
     return CString(value);
 }
 
@@ -305,12 +305,12 @@ BOOL Profile::PutInt(LPCWSTR section, LPCWSTR key, int value) {
         RegAccess reg;
         ok = reg.PutDword(HKEY_CURRENT_USER, RegistryPath(section), key, static_cast<DWORD>(value));
     } else {
-        PrepareUnicodeIniFile(m_strName);
-        ok = WritePrivateProfileStringW(section, key, FormatInt(value), m_strName);
+        PrepareUnicodeIniFile(m_storeName);
+        ok = WritePrivateProfileStringW(section, key, FormatInt(value), m_storeName);
     }
     // Only what the store really holds is cached; after a failed write the next read asks it.
     if (ok)
-        ProfileCache::StoreInt(file, section, key, value, FALSE, m_nLog);
+        ProfileCache::StoreInt(file, section, key, value, FALSE, m_logSwitch);
     else
         ProfileCache::Forget(file, section, key);
     return ok;
@@ -326,13 +326,13 @@ BOOL Profile::PutStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
         RegAccess reg;
         ok = reg.PutStr(HKEY_CURRENT_USER, RegistryPath(section), key, text);
     } else {
-        if (text) PrepareUnicodeIniFile(m_strName);
-        ok = WritePrivateProfileStringW(section, key, text, m_strName);
+        if (text) PrepareUnicodeIniFile(m_storeName);
+        ok = WritePrivateProfileStringW(section, key, text, m_storeName);
         cache = AfxGetApp() != nullptr;
     }
     // A deleted key is cached as missing, so readers get their own defaults.
     if (ok && cache)
-        ProfileCache::StoreStr(file, section, key, text, text == nullptr, m_nLog);
+        ProfileCache::StoreStr(file, section, key, text, text == nullptr, m_logSwitch);
     else
         ProfileCache::Forget(file, section, key);
     return ok;

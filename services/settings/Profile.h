@@ -131,8 +131,8 @@ public:
     static double PixelsPerMM();
 
     // The debug switches read at construction.
-    int GetWriteBackSwitch() const { return m_nWrite; }
-    int GetLogSwitch() const { return m_nLog; }
+    int GetWriteBackSwitch() const { return m_writeBackSwitch; }
+    int GetLogSwitch() const { return m_logSwitch; }
 
 protected:
     // TRUE when the running application object carries a registry key (asked on every call).
@@ -140,9 +140,9 @@ protected:
     // "Software\" + registry key + "\" + store name + "\" + section.
     CString RegistryPath(LPCWSTR section) const;
 
-    CString m_strName;  // INI path, or the registry profile name
-    int m_nWrite = 0;   // "Debug"/"Write": reads write their value back
-    int m_nLog = 0;     // "Debug"/"Log": reads and cache emptying are logged
+    CString m_storeName;        // INI path, or the registry profile name
+    int m_writeBackSwitch = 0;  // "Debug"/"Write": reads write their value back
+    int m_logSwitch = 0;        // "Debug"/"Log": reads and cache emptying are logged
 };
 
 // The process-wide store lock (a critical section in the extension, a held flag in the

@@ -10,32 +10,32 @@
 
 // ---- ProfileC_1 ----------------------------------------------------------------------------
 
-ProfileC_1::ProfileC_1() : m_nValue(-1) {}
+ProfileC_1::ProfileC_1() : m_intValue(-1) {}
 
 ProfileC_1::ProfileC_1(LPCWSTR file, LPCWSTR section, LPCWSTR key, int value, LPCWSTR text)
-    : m_strFile(file), m_strSection(section), m_strKey(key), m_nValue(value), m_strValue(text) {}
+    : m_file(file), m_section(section), m_key(key), m_intValue(value), m_textValue(text) {}
 
 BOOL ProfileC_1::SetIntValue(int value) {
-    m_nValue = value;
+    m_intValue = value;
     return TRUE;
 }
 
 BOOL ProfileC_1::SetStrValue(LPCWSTR text) {
-    m_strValue = text;  // a null text is the empty text
+    m_textValue = text;  // a null text is the empty text
     return TRUE;
 }
 
 BOOL ProfileC_1::AddHit() {
-    ++m_nHits;
+    ++m_hits;
     return TRUE;
 }
 
-CString ProfileC_1::GetFile() { return m_strFile; }
-CString ProfileC_1::GetSection() { return m_strSection; }
-CString ProfileC_1::GetKey() { return m_strKey; }
-int ProfileC_1::GetIntValue() { return m_nValue; }
-CString ProfileC_1::GetStrValue() { return m_strValue; }
-int ProfileC_1::GetHits() { return m_nHits; }
+CString ProfileC_1::GetFile() { return m_file; }
+CString ProfileC_1::GetSection() { return m_section; }
+CString ProfileC_1::GetKey() { return m_key; }
+int ProfileC_1::GetIntValue() { return m_intValue; }
+CString ProfileC_1::GetStrValue() { return m_textValue; }
+int ProfileC_1::GetHits() { return m_hits; }
 
 // ---- the process-wide cache ------------------------------------------------------------------
 
@@ -284,19 +284,19 @@ ProfileC_1 GetStrEntry(int index) {
 // ---- the store's cache operations ----------------------------------------------------------
 
 int Profile::FindIntCache(LPCWSTR section, LPCWSTR key) {
-    return ProfileCache::FindInt(GetFileName(), section, key, m_nLog);
+    return ProfileCache::FindInt(GetFileName(), section, key, m_logSwitch);
 }
 
 int Profile::FindStrCache(LPCWSTR section, LPCWSTR key) {
-    return ProfileCache::FindStr(GetFileName(), section, key, m_nLog);
+    return ProfileCache::FindStr(GetFileName(), section, key, m_logSwitch);
 }
 
 BOOL Profile::CacheInt(LPCWSTR section, LPCWSTR key, int value) {
-    return ProfileCache::StoreInt(GetFileName(), section, key, value, FALSE, m_nLog);
+    return ProfileCache::StoreInt(GetFileName(), section, key, value, FALSE, m_logSwitch);
 }
 
 BOOL Profile::CacheStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
-    return ProfileCache::StoreStr(GetFileName(), section, key, text, FALSE, m_nLog);
+    return ProfileCache::StoreStr(GetFileName(), section, key, text, FALSE, m_logSwitch);
 }
 
-BOOL Profile::FlushCaches() { return ProfileCache::FlushIfOld(m_nLog); }
+BOOL Profile::FlushCaches() { return ProfileCache::FlushIfOld(m_logSwitch); }

@@ -32,17 +32,17 @@ public:
 
     // The key was missing from the store when it was read (or was deleted): readers answer
     // with their own default.
-    void SetMissing(BOOL missing) { m_bMissing = missing; }
-    BOOL IsMissing() const { return m_bMissing; }
+    void SetMissing(BOOL missing) { m_missing = missing; }
+    BOOL IsMissing() const { return m_missing; }
 
 private:
-    CString m_strFile;
-    CString m_strSection;
-    CString m_strKey;
-    int m_nValue = 0;
-    CString m_strValue;
-    int m_nHits = 0;
-    BOOL m_bMissing = FALSE;
+    CString m_file;
+    CString m_section;
+    CString m_key;
+    int m_intValue = 0;
+    CString m_textValue;
+    int m_hits = 0;
+    BOOL m_missing = FALSE;
 };
 
 // What a lookup found: a value, a key known to be missing, or nothing.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <cstdlib>
 #include <ctime>
+#include <cwchar>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "classlib/AppCore.h"
 #include "classlib/Handles.h"
 #include "foundation/DeleteList.h"
 #include "foundation/EncodingFile.h"
@@ -220,6 +223,20 @@ CString MakeIniFile(LPCWSTR name) {
     return n;
 }
 
+BOOL UseIniProfileName() {
+    CWinApp* app = AfxGetApp();
+    if (!app) return FALSE;
+    CString n = app->m_pszProfileName;
+    // A name with a folder keeps only its file name; "\x.ini" (only the first '\') is kept whole.
+    if (n.Find(L'\\', 1) > 0) n = GetFileNamePart(n);
+    const CString path = MakeIniFile(n);
+    wchar_t* copy = _wcsdup(path);
+    if (!copy) return FALSE;
+    free(const_cast<wchar_t*>(app->m_pszProfileName));
+    app->m_pszProfileName = copy;
+    return TRUE;
+}
+
 BOOL MakeWriteTestFile(LPCWSTR path) {
     if (!path || !*path) return FALSE;
     std::lock_guard<std::mutex> hold(WriteTestLock());
@@ -282,22 +299,22 @@ ProfileINI::ProfileINI(LPCWSTR name) : Profile(nullptr) {
         CString file = GetFileNamePart(f);
         f = TempFolder() + file;
     }
-    m_strIniPath = f;
+    m_iniPath = f;
     // The inherited cached operations (GetInt, PutStr, ...) address this same file, so that
     // what they cache under this store's name is this file's value.
-    m_strName = f;
-    m_nChangedByOther = 0;
+    m_storeName = f;
+    m_changedByOther = 0;
     CheckChangedByOther();
-    ConvertIniToUtf16(m_strIniPath);
+    ConvertIniToUtf16(m_iniPath);
 }
 
 ProfileINI::~ProfileINI() { StampWriteTime(); }
 
-CString ProfileINI::GetStampValueName() { return kStampPrefix + GetIniWriterId() + m_strIniPath; }
+CString ProfileINI::GetStampValueName() { return kStampPrefix + GetIniWriterId() + m_iniPath; }
 
 int ProfileINI::ReadInt(LPCWSTR section, LPCWSTR key, int def) {
     if (!section || !key) return def;
-    return static_cast<int>(GetPrivateProfileIntW(section, key, def, m_strIniPath));
+    return static_cast<int>(GetPrivateProfileIntW(section, key, def, m_iniPath));
 }
 
 CString ProfileINI::ReadStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
@@ -306,7 +323,7 @@ CString ProfileINI::ReadStr(LPCWSTR section, LPCWSTR key, LPCWSTR def) {
     std::wstring text;
     try {
         // A value too long for the largest buffer comes back as far as it fit.
-        ReadIniString(m_strIniPath, section, key, def, text);
+        ReadIniString(m_iniPath, section, key, def, text);
     } catch (const std::bad_alloc&) {
         return CString(def);
     }
@@ -318,7 +335,7 @@ CString ProfileINI::ReadStrUpTo(LPCWSTR section, LPCWSTR key, LPCWSTR def, DWORD
     if (!def) def = L"";
     std::wstring text;
     try {
-        ReadIniString(m_strIniPath, section, key, def, text, maxChars == 0 ? 1 : maxChars);
+        ReadIniString(m_iniPath, section, key, def, text, maxChars == 0 ? 1 : maxChars);
     } catch (const std::bad_alloc&) {
         return CString(def);
     }
@@ -330,8 +347,8 @@ BOOL ProfileINI::WriteStr(LPCWSTR section, LPCWSTR key, LPCWSTR text) {
     if (section && key && !IsStorableSetting(section, key, text)) return FALSE;
     StampWriteTime();
     if (!section || !key) return FALSE;
-    if (text) PrepareUnicodeIniFile(m_strIniPath);
-    return WritePrivateProfileStringW(section, key, text, m_strIniPath);
+    if (text) PrepareUnicodeIniFile(m_iniPath);
+    return WritePrivateProfileStringW(section, key, text, m_iniPath);
 }
 
 BOOL ProfileINI::WriteInt(LPCWSTR section, LPCWSTR key, int value) {
@@ -341,15 +358,15 @@ BOOL ProfileINI::WriteInt(LPCWSTR section, LPCWSTR key, int value) {
     return WriteStr(section, key, text);
 }
 
-CString ProfileINI::GetFileName() { return m_strIniPath; }
+CString ProfileINI::GetFileName() { return m_iniPath; }
 
 BOOL ProfileINI::SetFileName(LPCWSTR path) {
-    m_strIniPath = path;
-    m_strName = m_strIniPath;
-    return ConvertIniToUtf16(m_strIniPath);
+    m_iniPath = path;
+    m_storeName = m_iniPath;
+    return ConvertIniToUtf16(m_iniPath);
 }
 
-int ProfileINI::IsChangedByOther() { return m_nChangedByOther; }
+int ProfileINI::IsChangedByOther() { return m_changedByOther; }
 
 BOOL ProfileINI::StampWriteTime() {
     const __time64_t t = _time64(nullptr);
@@ -361,11 +378,11 @@ BOOL ProfileINI::StampWriteTime() {
     RegAccess reg;
     reg.PutStr(HKEY_CURRENT_USER, GetStampRegKey(), name, text);
 
-    if (IsExistingFile(m_strIniPath)) {
+    if (IsExistingFile(m_iniPath)) {
         // The stamp's name holds the path, which may hold characters of no ANSI code page.
-        PrepareUnicodeIniFile(m_strIniPath);
-        WritePrivateProfileStringW(kStampSection, name, text, m_strIniPath);
-        WritePrivateProfileStringW(kStampSection, kStampSeconds, seconds, m_strIniPath);
+        PrepareUnicodeIniFile(m_iniPath);
+        WritePrivateProfileStringW(kStampSection, name, text, m_iniPath);
+        WritePrivateProfileStringW(kStampSection, kStampSeconds, seconds, m_iniPath);
     }
     return TRUE;
 }
@@ -375,20 +392,20 @@ BOOL ProfileINI::CheckChangedByOther() {
     // the stamp.
     const int s = ReadInt(kStampSection, kStampSeconds, 1);
     const int q = ReadInt(kStampSection, kStampSeconds, 2);
-    m_nChangedByOther = 0;
+    m_changedByOther = 0;
     if (s != q) return TRUE;  // never stamped (or the stamp was taken out by a store still open)
 
-    F_Stat status(m_strIniPath);
+    F_Stat status(m_iniPath);
     if (status.Failed()) return FALSE;
     const long long stamped = static_cast<long long>(static_cast<unsigned int>(s));
     if (stamped + 5 < static_cast<long long>(status.GetMTime())) {
-        m_nChangedByOther = 1;
+        m_changedByOther = 1;
     } else {
         const CString name = GetStampValueName();
         RegAccess reg;
         const CString mirror = reg.GetStr(HKEY_CURRENT_USER, GetStampRegKey(), name, L"");
         const CString own = ReadStr(kStampSection, name, L"");
-        if (!mirror.IsEmpty() && !own.IsEmpty() && mirror != own) m_nChangedByOther = 1;
+        if (!mirror.IsEmpty() && !own.IsEmpty() && mirror != own) m_changedByOther = 1;
     }
     // Stamps, then takes "ThisMTimeV" out until the next write or the end of this store.
     WriteStr(kStampSection, kStampSeconds, nullptr);

@@ -53,8 +53,8 @@ public:
     CString GetStampValueName();
 
 protected:
-    CString m_strIniPath;
-    int m_nChangedByOther = 0;
+    CString m_iniPath;
+    int m_changedByOther = 0;
 };
 
 // 32 characters naming the computer, the user and the running program:
@@ -67,6 +67,12 @@ CString GetIniWriterId();
 // Under the store lock, creates the file's folder when missing and converts an existing file
 // without UTF-16 mark to UTF-16LE with mark, putting a three-line header before its text.
 CString MakeIniFile(LPCWSTR name);
+// Points the application's profile name at its INI file in the settings folder (a profile name
+// with a folder keeps only its file name, unless its only '\' is the first character), so that
+// the class library's profile functions and every store built with an empty name use that file.
+// FALSE without an application object.
+BOOL UseIniProfileName();
+
 // Converts an existing non-empty file without UTF-16 mark to UTF-16LE with mark (no header).
 // TRUE.
 BOOL ConvertIniToUtf16(LPCWSTR path);

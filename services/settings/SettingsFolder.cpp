@@ -2,16 +2,12 @@
 
 #include <shlobj.h>
 
-#include <cstdlib>
-#include <cwchar>
-
 #include "classlib/AppCore.h"
 #include "foundation/DeleteList.h"
 #include "foundation/DiskInfo.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "services/report/DbgDump.h"
-#include "services/settings/Profile.h"
 #include "services/registry/RegAccess.h"
 
 namespace {
@@ -106,20 +102,6 @@ CString GetProfileRegKey(LPCWSTR profileName, LPCWSTR section) {
     if (!app) return CString(section);
     CString regKey = app->m_pszRegistryKey ? app->m_pszRegistryKey : L"";
     return L"Software\\" + regKey + L"\\" + CString(profileName) + L"\\" + CString(section);
-}
-
-BOOL UseIniProfileName() {
-    CWinApp* app = AfxGetApp();
-    if (!app) return FALSE;
-    CString n = app->m_pszProfileName;
-    // A name with a folder keeps only its file name; "\x.ini" (only the first '\') is kept whole.
-    if (n.Find(L'\\', 1) > 0) n = GetFileNamePart(n);
-    const CString path = MakeIniFile(n);
-    wchar_t* copy = _wcsdup(path);
-    if (!copy) return FALSE;
-    free(const_cast<wchar_t*>(app->m_pszProfileName));
-    app->m_pszProfileName = copy;
-    return TRUE;
 }
 
 CString StripOuterSeparators(LPCWSTR text) {

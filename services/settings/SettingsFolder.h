@@ -47,12 +47,6 @@ CString GetIniBaseFolder();
 // key + "\" + profile name + "\" + section; the section alone without an application object.
 CString GetProfileRegKey(LPCWSTR profileName, LPCWSTR section);
 
-// Points the application's profile name at its INI file in the settings folder (a profile name
-// with a folder keeps only its file name, unless its only '\' is the first character), so that
-// the class library's profile functions and every store built with an empty name use that file.
-// FALSE without an application object.
-BOOL UseIniProfileName();
-
 // first + '\' + second, both without separators at their ends; the non-empty one alone when
 // the other is empty.
 CString JoinPath(LPCWSTR first, LPCWSTR second);

@@ -130,7 +130,7 @@ TEST(ExtensionListsTest, EveryReadSeesTheFileAsItIsNow) {
 class CountedJournal : public RollBackP {
 public:
     CountedJournal() : RollBackP(L"") {}
-    INT_PTR Records() const { return m_aIntJournal.GetSize() + m_aStrJournal.GetSize(); }
+    INT_PTR Records() const { return m_intJournal.GetSize() + m_textJournal.GetSize(); }
 };
 
 // The default value of a handler key before a test.

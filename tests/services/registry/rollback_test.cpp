@@ -364,7 +364,7 @@ TEST_F(RollBackTest, DumpsListOldAndCurrentValues) {
 TEST_F(RollBackTest, SearchesFindFirstRecordsByExactNames) {
     struct Peek : RollBackP {
         using RollBackP::RollBackP;
-        RollBackJournal& Texts() { return m_aStrJournal; }
+        RollBackJournal& Texts() { return m_textJournal; }
     };
     Peek journal(StoreName().c_str());
     journal.PutStr(HKEY_CURRENT_USER, m_base.c_str(), kName, L"one");

@@ -13,6 +13,7 @@
 #include "classlib/AppCore.h"
 #include "foundation/Folders.h"
 #include "services/settings/Profile.h"
+#include "services/settings/ProfileINI.h"
 #include "services/settings/SettingsFolder.h"
 #include "tests/support/IniTestSupport.h"
 

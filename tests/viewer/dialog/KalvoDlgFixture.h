@@ -14,7 +14,7 @@
 #include "classlib/Handles.h"
 #include "foundation/Paths.h"
 #include "services/runner/ShellCall.h"
-#include "services/settings/SettingsFolder.h"
+#include "services/settings/ProfileINI.h"
 #include "tests/support/DialogKit.h"
 #include "tests/support/IniTestSupport.h"
 #include "tests/support/ScratchDir.h"
