@@ -1,6 +1,6 @@
 #include "viewer/dialog/KalvoApp.h"
 
-#include "services/about/DialogProgram.h"
+#include "services/start/DialogProgram.h"
 #include "services/settings/SettingsFolder.h"
 #include "viewer/dialog/KalvoDlg.h"
 
