@@ -27,7 +27,7 @@
 
 #include "bench/Clock.h"
 #include "foundation/Folders.h"
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 #include "classlib/CDC.h"
 #include "classlib/Handles.h"
 #include "foundation/Encoding.h"

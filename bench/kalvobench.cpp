@@ -23,7 +23,7 @@
 #include "classlib/AppCore.h"
 #include "classlib/CWnd.h"
 #include "classlib/Handles.h"
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 #include "viewer/pictures/DImageS.h"
 #include "viewer/list/DocumentList.h"
 #include "viewer/list/ListFile.h"

@@ -5,7 +5,7 @@
 // says that this process is writing a file, under the product's key "FileWait" (the values
 // "Open_WriteMode", "Open_FilePath" and "Open_ExeName"). There is one marker per user: a later
 // Begin overwrites an earlier one and any End clears it. Nothing waits on it. The marker's
-// registry side belongs to the settings layer (services/registry/FileWaitMarker.cpp), which knows the
+// registry side belongs to the settings layer (services/settings/FileWaitMarker.cpp), which knows the
 // product's key.
 #pragma once
 

@@ -1,7 +1,7 @@
 // How the foundation's code tells what happens, without knowing who listens: a line for the
 // debug log, a note of the running program, the progress of a long wait or scan, and a message
 // box that is logged as well. The services fill these in at start-up (InstallServiceReporting
-// in services/report/ServiceReporting.h); until then lines and notes go nowhere, progress shows
+// in services/start/ServiceReporting.h); until then lines and notes go nowhere, progress shows
 // nothing and a message box answers IDOK.
 #pragma once
 

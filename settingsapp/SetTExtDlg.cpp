@@ -9,7 +9,7 @@
 #include "classlib/Handles.h"
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
-#include "services/registry/ExtLists.h"
+#include "services/journal/ExtLists.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "foundation/Split.h"
 #include "services/about/AboutDlg.h"
 #include "services/runner/Browse.h"
-#include "services/registry/ExtLists.h"
+#include "services/journal/ExtLists.h"
 #include "services/report/MessageBoxLog.h"
 #include "services/registry/ServerClass.h"
 #include "settingsapp/SetTExtDlg.h"

@@ -11,7 +11,7 @@
 #include "classlib/CDialog.h"
 #include "classlib/CString.h"
 #include "classlib/Controls.h"
-#include "services/registry/RollBack.h"
+#include "services/journal/RollBack.h"
 #include "services/update/UpdateCheckTask.h"
 #include "settingsapp/res/TorumiIds.h"
 

@@ -21,8 +21,8 @@
 #include "classlib/CArray.h"
 #include "classlib/CString.h"
 #include "classlib/Geometry.h"
-#include "services/settings/Point3.h"
-#include "services/settings/TypedText.h"
+#include "services/registry/Point3.h"
+#include "services/registry/TypedText.h"
 
 class CWnd;
 class _CriticalS_;

@@ -1,6 +1,6 @@
 // The settings store's three-value settings: the typed form under key + "_P_3_" and the plain
 // form under the key, read and written through the store's own string operations.
-#include "services/settings/Point3.h"
+#include "services/registry/Point3.h"
 #include "services/settings/Profile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "classlib/AppCore.h"
-#include "services/about/DialogProgram.h"
+#include "services/start/DialogProgram.h"
 #include "settingsapp/TorumiDlg.h"
 
 namespace {

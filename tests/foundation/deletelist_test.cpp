@@ -15,7 +15,7 @@
 #include "classlib/Handles.h"
 #include "classlib/CObject.h"
 #include "foundation/DeleteList.h"
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileTimes.h"

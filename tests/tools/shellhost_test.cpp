@@ -7,7 +7,7 @@
 #include <string>
 
 #include "classlib/Handles.h"
-#include "services/registry/ExtLists.h"
+#include "services/journal/ExtLists.h"
 #include "tests/support/HostRun.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
-#include "services/registry/ExtLists.h"
+#include "services/journal/ExtLists.h"
 #include "thumbext/picture/ExtSettings.h"
 
 namespace {

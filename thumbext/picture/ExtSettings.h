@@ -9,7 +9,7 @@
 #include <string>
 
 #include "classlib/CString.h"
-#include "services/settings/Point3.h"
+#include "services/registry/Point3.h"
 #include "services/registry/RegAccess.h"
 
 // An integer of the product store ("Velmora"): a store is built for this one read and ended at

@@ -3,7 +3,7 @@
 #include <olectl.h>
 
 #include "foundation/Folders.h"
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 #include "thumbext/server/Exports.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "foundation/Encoding.h"
 #include "foundation/TextFile.h"
 #include "services/settings/ProfileINI.h"
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 #include "thumbext/builder/DocIB.h"
 #include "thumbext/document/BDocCSV_D.h"
 #include "thumbext/document/TextToEmf.h"

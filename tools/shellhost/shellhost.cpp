@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "classlib/Handles.h"
-#include "services/registry/ExtLists.h"
-#include "services/registry/RollBack.h"
-#include "services/report/ServiceReporting.h"
+#include "services/journal/ExtLists.h"
+#include "services/journal/RollBack.h"
+#include "services/start/ServiceReporting.h"
 #include "tools/shellhost/BitmapFile.h"
 #include "tools/shellhost/ShellResolve.h"
 

@@ -1,7 +1,7 @@
 #include "viewer/dialog/KalvoApp.h"
 
-#include "services/about/DialogProgram.h"
 #include "services/settings/ProfileINI.h"
+#include "services/start/DialogProgram.h"
 #include "viewer/dialog/KalvoDlg.h"
 
 BOOL CKalvoApp::InitInstance() {

@@ -15,7 +15,7 @@
 #include "foundation/Paths.h"
 #include "foundation/Split.h"
 #include "foundation/StrUtil.h"
-#include "services/registry/ExtLists.h"
+#include "services/journal/ExtLists.h"
 #include "thumbext/document/DocKind.h"
 #include "thumbext/document/TextToEmf.h"
 #include "thumbext/picture/CachePath.h"

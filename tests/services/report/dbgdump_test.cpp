@@ -18,7 +18,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "services/report/DbgDump.h"
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/ChildTests.h"
 #include "tests/services/LogFiles.h"

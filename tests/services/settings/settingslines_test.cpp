@@ -13,7 +13,7 @@
 #include "foundation/Escape.h"
 #include "services/settings/Profile.h"
 #include "services/settings/ProfileINI.h"
-#include "services/registry/RollBack.h"
+#include "services/journal/RollBack.h"
 #include "tests/services/LogFiles.h"
 #include "tests/support/ScratchDir.h"
 

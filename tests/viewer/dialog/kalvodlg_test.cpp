@@ -12,7 +12,7 @@
 
 #include "classlib/CMenu.h"
 #include "services/about/AboutIds.h"
-#include "services/registry/ExtLists.h"
+#include "services/journal/ExtLists.h"
 #include "services/registry/ServerClass.h"
 #include "tests/support/RegStateSupport.h"
 #include "thumbext/picture/CachePath.h"

@@ -11,7 +11,7 @@
 
 #include "classlib/Handles.h"
 #include "foundation/Report.h"
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 #include "tests/support/ScratchDir.h"
 #include "viewer/list/ListFile.h"
 

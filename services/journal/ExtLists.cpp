@@ -1,4 +1,4 @@
-#include "services/registry/ExtLists.h"
+#include "services/journal/ExtLists.h"
 
 #include <exception>
 #include <string>

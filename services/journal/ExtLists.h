@@ -10,7 +10,7 @@
 #include <windows.h>
 
 #include "classlib/CString.h"
-#include "services/registry/RollBack.h"
+#include "services/journal/RollBack.h"
 #include "services/registry/ServerClass.h"  // kParvelleClassId, the value of our handler keys
 
 // The lists, unescaped; a missing file, section or key gives the default

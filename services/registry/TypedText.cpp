@@ -1,4 +1,4 @@
-#include "services/settings/TypedText.h"
+#include "services/registry/TypedText.h"
 
 #include <cwchar>
 #include <string>

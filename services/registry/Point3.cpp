@@ -1,12 +1,12 @@
 // The texts of the three-value settings, and the registry access that keeps them.
-#include "services/settings/Point3.h"
+#include "services/registry/Point3.h"
 
 #include <cwchar>
 
 #include "classlib/CArray.h"
 #include "foundation/Escape.h"
 #include "services/registry/RegAccess.h"
-#include "services/settings/TypedText.h"
+#include "services/registry/TypedText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "services/about/DialogProgram.h"
+#include "services/start/DialogProgram.h"
 
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 
 void BeginDialogProgram() {
     InstallServiceReporting();

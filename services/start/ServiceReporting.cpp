@@ -1,4 +1,4 @@
-#include "services/report/ServiceReporting.h"
+#include "services/start/ServiceReporting.h"
 
 #include <memory>
 #include <new>

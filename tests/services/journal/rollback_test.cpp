@@ -13,7 +13,7 @@
 #include "classlib/Handles.h"
 #include "classlib/AppCore.h"
 #include "services/settings/Profile.h"
-#include "services/registry/RollBack.h"
+#include "services/journal/RollBack.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/RegStateSupport.h"
 

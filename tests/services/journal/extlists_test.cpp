@@ -12,8 +12,8 @@
 
 #include "classlib/Handles.h"
 #include "foundation/Escape.h"
-#include "services/registry/ExtLists.h"
-#include "services/registry/RollBack.h"
+#include "services/journal/ExtLists.h"
+#include "services/journal/RollBack.h"
 #include "tests/support/IniTestSupport.h"
 #include "tests/support/RegStateSupport.h"
 

@@ -1,4 +1,4 @@
-#include "services/registry/RollBack.h"
+#include "services/journal/RollBack.h"
 
 #include <exception>
 #include <initializer_list>
