@@ -24,11 +24,11 @@ std::vector<ServerClassValue> ServerClassValues(const std::wstring& dllPath, boo
     const std::wstring progId(kParvelleProgId);
     const std::wstring classKey = ClassKey();
     std::vector<ServerClassValue> values = {
-        {progId, nullptr, progId, false},      {progId + L"\\CLSID", nullptr, kParvelleClassId, false},
-        {classKey, nullptr, progId, true},     {classKey + L"\\ProgID", nullptr, progId, true},
-        {ServerKey(), nullptr, dllPath, true},
+        {progId, nullptr, progId},       {progId + L"\\CLSID", nullptr, kParvelleClassId},
+        {classKey, nullptr, progId},     {classKey + L"\\ProgID", nullptr, progId},
+        {ServerKey(), nullptr, dllPath},
     };
-    if (apartment) values.push_back({ServerKey(), L"ThreadingModel", L"Apartment", true});
+    if (apartment) values.push_back({ServerKey(), L"ThreadingModel", L"Apartment"});
     return values;
 }
 
@@ -52,8 +52,10 @@ std::wstring ReadServerClassDll(RegAccess& reader, HKEY root, const wchar_t* cla
 BOOL ProbeServerClass(RegAccess& reader, HKEY root, const wchar_t* classesKey, const std::wstring& dllPath,
                       bool apartment) {
     const std::wstring prefix = ClassesPrefix(classesKey);
+    const std::wstring classKey = ClassKey();
     for (const auto& v : ServerClassValues(dllPath, apartment)) {
-        if (!v.ofClassKey) continue;
+        // The values of the class key and below it; the ProgID key is not looked at.
+        if (v.key.compare(0, classKey.size(), classKey) != 0) continue;
         if (reader.GetStr(root, (prefix + v.key).c_str(), v.name ? v.name : L"", L"").str() != v.text)
             return FALSE;
     }

@@ -22,8 +22,6 @@ struct ServerClassValue {
     std::wstring key;
     const wchar_t* name;
     std::wstring text;
-    // A value of the class key or below it (what ProbeServerClass reads); false for the ProgID key.
-    bool ofClassKey;
 };
 
 // The ProgID key with its class id, the class key with its ProgID and "InprocServer32" naming

@@ -26,12 +26,22 @@ COLORREF ColorOr(int color, COLORREF fallback) {
 
 }  // namespace
 
-CString CaptionProgressText(const CString& text, int position, int total, int percent) {
+namespace {
+
+// The text with the position and the total once a position is reached.
+CString ProgressLabel(const CString& text, int position, int total) {
     CString out;
     if (position > 0)
         out.Format(L"%s  (%d/%d)  ", static_cast<LPCWSTR>(text), position, total);
     else
         out = text + L"  ";
+    return out;
+}
+
+}  // namespace
+
+CString CaptionProgressText(const CString& text, int position, int total, int percent) {
+    CString out = ProgressLabel(text, position, total);
     for (int i = 0; i < percent / 5; ++i) out += L"■";
     return out;
 }
@@ -207,11 +217,7 @@ BOOL Message::ShowInStatusBar(HWND bar) {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     if (m_percent == 0) PaintFlatFace(dc, r, ColorOr(m_backColor, face));
     if (colored) {
-        CString text;
-        if (m_position > 0)
-            text.Format(L"%s  (%d/%d)  ", static_cast<LPCWSTR>(m_text), m_position, m_total);
-        else
-            text = m_text + L"  ";
+        const CString text = ProgressLabel(m_text, m_position, m_total);
         const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(bar, WM_GETFONT, 0, 0));
         const HGDIOBJ oldFont = font ? dc.SelectObject(static_cast<HGDIOBJ>(font)) : nullptr;
         const COLORREF oldText = dc.SetTextColor(ColorOr(m_textColor, GetSysColor(COLOR_BTNTEXT)));
